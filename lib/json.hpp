@@ -1,0 +1,49 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace telvo::json {
+
+/// A JSON value as the block reader sees it: integers within -2^62 .. 2^62-1,
+/// other integer literals as their decimal text, objects as members in document
+/// order with repeated keys kept.
+struct value {
+    enum class kind { null, boolean, integer, big_integer, floating, string, array, object };
+
+    kind k = kind::null;
+    bool b = false;
+    std::int64_t i = 0;
+    double f = 0.0;
+    std::string s;  ///< string text, or the decimal text of a big integer
+    std::vector<value> arr;
+    std::vector<std::pair<std::string, value>> obj;
+
+    static value null() { return {}; }
+    static value boolean(bool v);
+    static value integer(std::int64_t v);
+    static value big_integer(std::string digits);
+    static value floating(double v);
+    static value string(std::string v);
+    static value array(std::vector<value> v);
+    static value object(std::vector<std::pair<std::string, value>> v);
+};
+
+inline constexpr std::int64_t int_min = -(std::int64_t{1} << 62);
+inline constexpr std::int64_t int_max = (std::int64_t{1} << 62) - 1;
+
+/// Reads exactly one JSON value followed by nothing but white space; throws json_error.
+value parse(const std::string& text);
+
+/// Reads the whole file as one JSON value; throws sys_error or json_error.
+value read_file(const std::string& path);
+
+/// A JSON string literal with the escapes of the result file.
+std::string quote(const std::string& text);
+
+/// The compact text of a value: no blanks, no line feed.
+std::string to_string(const value& v);
+
+}  // namespace telvo::json
