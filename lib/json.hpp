@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -45,5 +46,26 @@ std::string quote(const std::string& text);
 
 /// The compact text of a value: no blanks, no line feed.
 std::string to_string(const value& v);
+
+}  // namespace telvo::json
+
+namespace telvo::json {
+
+/// What a strict reader gives: the value read, or one error text.
+template <class T>
+class result {
+public:
+    static result ok(T v) { return result(std::move(v), {}); }
+    static result error(std::string text) { return result(std::nullopt, std::move(text)); }
+    bool is_ok() const { return value_.has_value(); }
+    const T& value() const { return *value_; }
+    T& value() { return *value_; }
+    const std::string& error_text() const { return error_; }
+
+private:
+    result(std::optional<T> v, std::string e) : value_(std::move(v)), error_(std::move(e)) {}
+    std::optional<T> value_;
+    std::string error_;
+};
 
 }  // namespace telvo::json
