@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -59,6 +61,11 @@ public:
 
 /// The failure of the integer readers: "Int.of_string: " and the text in double quotes.
 [[noreturn]] void fail_int_of_string(std::string_view text);
+
+/// Reads a machine integer the way the system's integer readers do: an optional
+/// sign, then decimal digits or 0x/0o/0b/0u with digits of that base, underscores
+/// allowed after the first digit; the value is a 63-bit integer. Nothing else.
+std::optional<std::int64_t> int_of_string_opt(std::string_view text);
 
 /// Quotes a text the way OCaml's %S does: double quotes, backslash escapes,
 /// other bytes outside 32..126 as a backslash and three decimal digits.
