@@ -193,8 +193,8 @@ term band(term a, term b) { return conj({a, b}); }
 term eq(term a, term b) { return keep(Z3_mk_eq(ctx(), a, b)); }
 
 term imp(term a, term b) {
-    if (Z3_is_eq_ast(ctx(), a, top())) return b;
-    if (Z3_is_eq_ast(ctx(), a, btm())) return keep(Z3_mk_true(ctx()));
+    if (same(a, top())) return b;
+    if (same(a, btm())) return keep(Z3_mk_true(ctx()));
     return keep(Z3_mk_implies(ctx(), a, b));
 }
 
@@ -355,7 +355,7 @@ std::optional<model> solve_model_timeout(const std::vector<term>& fs, unsigned t
     Z3_params p = Z3_mk_params(ctx());
     check();
     Z3_params_inc_ref(ctx(), p);
-    Z3_params_set_uint(ctx(), p, Z3_mk_string_symbol(ctx(), "timeout"), timeout);
+    Z3_params_set_uint(ctx(), p, symbol("timeout"), timeout);
     check();
     Z3_solver_set_params(ctx(), s, p);
     check();
