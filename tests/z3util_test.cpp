@@ -1,0 +1,271 @@
+#include "z3util.hpp"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+namespace z = telvo::z3util;
+using z::term;
+
+namespace {
+
+// Z3's default printer flattens nested and/or and abbreviates deep terms with
+// let; switch both off while printing so the nesting the encoder built is what
+// gets compared. Line breaks and indentation collapse into single blanks.
+std::string show(term t) {
+    struct setting {
+        const char* name;
+        const char* value;
+        const char* fallback;
+    };
+    const setting settings[] = {{"pp.flat_assoc", "false", "true"},
+                                {"pp.max_depth", "1000000", "5"},
+                                {"pp.min_alias_size", "1000000", "10"}};
+    std::vector<std::pair<std::string, std::string>> saved;
+    for (const setting& s : settings) {
+        Z3_string old = nullptr;
+        saved.emplace_back(s.name, Z3_global_param_get(s.name, &old) && old != nullptr ? old : s.fallback);
+        Z3_global_param_set(s.name, s.value);
+    }
+    std::istringstream in(z::show_term(t));
+    for (const auto& [name, value] : saved) Z3_global_param_set(name.c_str(), value.c_str());
+    std::string word, out;
+    while (in >> word) out += (out.empty() ? "" : " ") + word;
+    return out;
+}
+
+std::size_t count(const std::string& text, const std::string& what) {
+    std::size_t n = 0;
+    for (auto p = text.find(what); p != std::string::npos; p = text.find(what, p + 1)) ++n;
+    return n;
+}
+
+class Z3util : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { z::init(); }
+};
+
+}  // namespace
+
+TEST_F(Z3util, InitTwiceKeepsTheContext) {
+    Z3_context c = z::ctx();
+    Z3_optimize o = z::opt();
+    z::init();
+    EXPECT_EQ(z::ctx(), c);
+    EXPECT_EQ(z::opt(), o);
+    EXPECT_EQ(show(z::one()), "1");
+}
+
+TEST_F(Z3util, ConnectivesKeepTheirShape) {
+    term a = z::boolconst("a"), b = z::boolconst("b"), c = z::boolconst("c");
+    struct row {
+        const char* name;
+        term got;
+        const char* want;
+    };
+    const row rows[] = {
+        {"conj []", z::conj({}), "true"},
+        {"conj [a;b;c]", z::conj({a, b, c}), "(and a b c)"},
+        {"disj []", z::disj({}), "false"},
+        {"disj [a;b;c]", z::disj({a, b, c}), "(or a b c)"},
+        {"a <&> true", z::band(a, z::top()), "(and a true)"},
+        {"false <->> b", z::imp(z::btm(), b), "true"},
+        {"(true and true) <->> b", z::imp(z::band(z::top(), z::top()), b), "(=> (and true true) b)"},
+        {"a <->> b", z::implies(a, b), "(=> a b)"},
+        {"a <==> b", z::eq(a, b), "(= a b)"},
+        {"~! a", z::neg(a), "(not a)"},
+        {"a <|> b", z::bor(a, b), "(or a b)"},
+        {"a <!=> b", z::ne(a, b), "(distinct a b)"},
+    };
+    for (const row& r : rows) EXPECT_EQ(show(r.got), r.want) << r.name;
+    EXPECT_TRUE(z::same(z::conj({a}), a));
+    EXPECT_TRUE(z::same(z::disj({a}), a));
+    EXPECT_TRUE(z::same(z::imp(z::top(), b), b));
+}
+
+TEST_F(Z3util, ArithmeticAndNumerals) {
+    term x = z::intconst("x"), y = z::intconst("y");
+    struct row {
+        const char* name;
+        term got;
+        const char* want;
+    };
+    const row rows[] = {
+        {"lt", z::lt(x, y), "(< x y)"},
+        {"le", z::le(x, y), "(<= x y)"},
+        {"gt", z::gt(x, y), "(> x y)"},
+        {"ge", z::ge(x, y), "(>= x y)"},
+        {"add", z::add(x, y), "(+ x y)"},
+        {"sub", z::sub(x, y), "(- x y)"},
+        {"mul", z::mul(x, y), "(* x y)"},
+        {"bv lt is signed", z::lt(z::bvconst("p", 8), z::bvconst("q", 8)), "(bvslt p q)"},
+        {"bv not", z::neg(z::bvconst("p", 8)), "(bvnot p)"},
+        {"num beyond 32 bits", z::num(5'000'000'000), "5000000000"},
+        {"negative num", z::num(-7), "(- 7)"},
+        {"2^256", z::bignum(mpz_class(1) << 256),
+         "115792089237316195423570985008687907853269984665640564039457584007913129639936"},
+        {"negative bignum", z::bignum(mpz_class(-12)), "(- 12)"},
+    };
+    for (const row& r : rows) EXPECT_EQ(show(r.got), r.want) << r.name;
+    EXPECT_TRUE(z::same(z::num(1), z::one()));
+    EXPECT_TRUE(z::same(z::intconst("x"), x));
+}
+
+TEST_F(Z3util, SortMismatchesFail) {
+    term x = z::intconst("x"), b = z::boolconst("b");
+    auto text_of = [](auto&& f) -> std::string {
+        try {
+            f();
+        } catch (const telvo::failure& e) {
+            return e.what();
+        }
+        return "no failure";
+    };
+    EXPECT_EQ(text_of([&] { z::neg(x); }), "not implemented for this sort");
+    EXPECT_EQ(text_of([&] { z::lt(x, b); }), "not implemented for these sorts");
+    EXPECT_EQ(text_of([&] { z::le(b, x); }), "not implemented for these sorts");
+    EXPECT_EQ(text_of([&] { z::add(b, b); }), "not implemented for these sorts");
+    EXPECT_EQ(text_of([&] { z::ge(x, z::bvconst("p", 8)); }), "not implemented for these sorts");
+}
+
+TEST_F(Z3util, ProblemTextSkipsZeroWeightsAndIsRepeatable) {
+    term x = z::intconst("sx"), f0 = z::boolconst("free0"), f1 = z::boolconst("neg3");
+    term hard = z::ge(x, z::num(2));
+    const z::soft_constraints s = {{{f0, 0}}, {{f1, -3}, {z::le(x, z::num(1)), 5}}};
+    const std::string objective = z::show_term(z::get_objectives(hard, s));
+    const std::string text = z::show_smt(hard, s);
+    EXPECT_EQ(z::show_smt(hard, s), text);
+    EXPECT_EQ(text.find("(declare-fun"), 0u) << text;
+    EXPECT_NE(text.find("(assert (>= sx 2))\n"), std::string::npos) << text;
+    EXPECT_EQ(count(text, "(assert-soft"), 2u) << text;
+    EXPECT_NE(text.find("(assert-soft neg3 :weight -3 :id gas)\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("(assert-soft (<= sx 1) :weight 5 :id gas)\n(check-sat)\n"), std::string::npos)
+        << text;
+    EXPECT_EQ(text.find("free0"), std::string::npos) << text;
+    EXPECT_EQ(objective.find("free0"), std::string::npos) << objective;
+    EXPECT_NE(objective.find("neg3"), std::string::npos) << objective;
+    EXPECT_EQ(z::show_term(z::get_objectives(hard, s)), objective);
+}
+
+TEST_F(Z3util, NoSoftPairs) {
+    term hard = z::ge(z::intconst("n0"), z::num(0));
+    const z::soft_constraints none = {{}, {}};
+    const std::string text = z::show_smt(hard, none);
+    EXPECT_EQ(text.find("(assert-soft"), std::string::npos);
+    ASSERT_GE(text.size(), 12u);
+    EXPECT_EQ(text.substr(text.size() - 12), "(check-sat)\n");
+    term obj = z::get_objectives(hard, none);
+    EXPECT_EQ(show(obj), "true");
+    z::model m = z::solve_max_model_exn(hard, none);
+    try {
+        z::solve_objectives(m, obj);
+        FAIL() << "no failure";
+    } catch (const telvo::z3_error& e) {
+        EXPECT_STREQ(e.what(), "invalid argument");
+    }
+}
+
+TEST_F(Z3util, SolvesForTheOptimumAndEvaluates) {
+    term x = z::intconst("ox");
+    term b = z::boolconst("ob");
+    term hard = z::ge(x, z::num(3));
+    const z::soft_constraints s = {{{z::le(x, z::num(0)), 7}, {b, 2}}, {{z::neg(b), 1}}};
+    term obj = z::get_objectives(hard, s);
+    z::model m = z::solve_max_model_exn(hard, s);
+    EXPECT_EQ(z::solve_objectives(m, obj), 8);
+    EXPECT_FALSE(z::show_model(m).empty());
+    term absent_int = z::eval_const(m, z::intconst("not_in_model"));
+    term absent_bool = z::eval_const(m, z::boolconst("not_in_model_b"));
+    EXPECT_TRUE(Z3_is_numeral_ast(z::ctx(), absent_int));
+    EXPECT_TRUE(z::same(absent_bool, z::top()) || z::same(absent_bool, z::btm())) << show(absent_bool);
+}
+
+TEST_F(Z3util, ObjectiveValuesOutsideTheIntegerRangeFail) {
+    z::model m = z::solve_max_model_exn(z::top(), {});
+    Z3_sort real = Z3_mk_real_sort(z::ctx());
+    struct row {
+        term t;
+        const char* want;
+    };
+    const row rows[] = {
+        {z::bignum(mpz_class(1) << 62), "Int.of_string: \"4611686018427387904\""},
+        {Z3_mk_numeral(z::ctx(), "1/2", real), "Int.of_string: \"1/2\""},
+    };
+    Z3_inc_ref(z::ctx(), rows[1].t);
+    for (const row& r : rows) {
+        try {
+            z::solve_objectives(m, r.t);
+            ADD_FAILURE() << r.want;
+        } catch (const telvo::failure& e) {
+            EXPECT_STREQ(e.what(), r.want);
+        }
+    }
+    EXPECT_EQ(z::solve_objectives(m, z::num(-(std::int64_t{1} << 62))), -(std::int64_t{1} << 62));
+}
+
+TEST_F(Z3util, UnsatisfiableLeavesTheScopeOpen) {
+    try {
+        z::solve_max_model_exn(z::btm(), {{{z::boolconst("u0"), 1}}});
+        FAIL() << "no failure";
+    } catch (const telvo::failure& e) {
+        EXPECT_STREQ(e.what(), "Not satisfiable or unknown.");
+    }
+    Z3_ast_vector held = Z3_optimize_get_assertions(z::ctx(), z::opt());
+    Z3_ast_vector_inc_ref(z::ctx(), held);
+    EXPECT_EQ(Z3_ast_vector_size(z::ctx(), held), 1u);
+    // Close the scope the failure left so later tests start from an empty context.
+    Z3_optimize_pop(z::ctx(), z::opt());
+    z::check();
+    Z3_ast_vector after = Z3_optimize_get_assertions(z::ctx(), z::opt());
+    Z3_ast_vector_inc_ref(z::ctx(), after);
+    EXPECT_EQ(Z3_ast_vector_size(z::ctx(), after), 0u);
+}
+
+TEST_F(Z3util, LibraryErrorsCarryTheLibraryMessage) {
+    try {
+        z::numeral_string(z::intconst("not_a_numeral"));
+        FAIL() << "no failure";
+    } catch (const telvo::z3_error& e) {
+        EXPECT_STREQ(e.what(), "invalid argument");
+    }
+}
+
+TEST_F(Z3util, PlainSolverAndOtherBuilders) {
+    term x = z::intconst("px");
+    EXPECT_TRUE(z::is_sat({z::gt(x, z::num(1))}));
+    EXPECT_TRUE(z::is_unsat({z::gt(x, z::num(1)), z::lt(x, z::num(1))}));
+    EXPECT_FALSE(z::solve_model({z::btm()}).has_value());
+    try {
+        z::solve_model_exn({z::btm()});
+        FAIL() << "no failure";
+    } catch (const telvo::message_error& e) {
+        EXPECT_STREQ(e.what(), "UNSAT");
+    }
+    z::model m = z::solve_model_exn({z::eq(x, z::num(4))});
+    EXPECT_EQ(show(z::eval_const(m, z::add(x, z::one()))), "5");
+
+    Z3_func_decl f = z::func_decl("f", {z::int_sort()}, z::int_sort());
+    EXPECT_EQ(show(z::apply(f, {x})), "(f px)");
+    EXPECT_EQ(Z3_get_ast_kind(z::ctx(), z::eval_func_decl(m, f, {x})), Z3_NUMERAL_AST);
+
+    term p = z::bvconst("bp", 8), q = z::bvnum(3, 8);
+    struct row {
+        const char* name;
+        term got;
+        const char* want;
+    };
+    const row rows[] = {
+        {"ite", z::ite(z::boolconst("c"), x, z::one()), "(ite c px 1)"},
+        {"shl", z::shl(p, q), "(bvshl bp #x03)"},
+        {"ashr", z::ashr(p, q), "(bvashr bp #x03)"},
+        {"urem", z::urem(p, q), "(bvurem bp #x03)"},
+        {"zeroext", z::zeroext(8, p), "((_ zero_extend 8) bp)"},
+        {"extract", z::extract(3, 0, p), "((_ extract 3 0) bp)"},
+        {"nuw mul", z::nuw(p, q, z::overflow_kind::Mul), "(bvumul_noovfl bp #x03)"},
+        {"distinct", z::distinct({x, z::one(), z::num(2)}), "(distinct px 1 2)"},
+        {"foralls []", z::foralls({}, {}, z::top()), "true"},
+        {"forall", z::forall({}, x, z::ge(x, x)), "(forall ((px Int)) (>= px px))"},
+        {"exists", z::exists({}, x, z::gt(x, z::one())), "(exists ((px Int)) (> px 1))"},
+    };
+    for (const row& r : rows) EXPECT_EQ(show(r.got), r.want) << r.name;
+}
