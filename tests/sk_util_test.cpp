@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "test_util.hpp"
+
 #include <sstream>
 
 #include "consts.hpp"
@@ -12,35 +14,9 @@ using z::term;
 
 namespace {
 
-class SkUtil : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() { z::init(); }
-};
+class SkUtil : public telvo::test::Z3Test {};
 
-// Z3's default printer flattens nested and/or and abbreviates deep terms with
-// let; switch both off while printing so the nesting the encoder built is what
-// gets compared. Line breaks and indentation collapse into single blanks.
-std::string show(term t) {
-    struct setting {
-        const char* name;
-        const char* value;
-        const char* fallback;
-    };
-    const setting settings[] = {{"pp.flat_assoc", "false", "true"},
-                                {"pp.max_depth", "1000000", "5"},
-                                {"pp.min_alias_size", "1000000", "10"}};
-    std::vector<std::pair<std::string, std::string>> saved;
-    for (const setting& s : settings) {
-        Z3_string old = nullptr;
-        saved.emplace_back(s.name, Z3_global_param_get(s.name, &old) && old != nullptr ? old : s.fallback);
-        Z3_global_param_set(s.name, s.value);
-    }
-    std::istringstream in(z::show_term(t));
-    for (const auto& [name, value] : saved) Z3_global_param_set(name.c_str(), value.c_str());
-    std::string word, out;
-    while (in >> word) out += (out.empty() ? "" : " ") + word;
-    return out;
-}
+using telvo::test::show;
 
 using slots = std::vector<std::int64_t>;
 

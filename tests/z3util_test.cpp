@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "test_util.hpp"
+
 #include <sstream>
 
 namespace z = telvo::z3util;
@@ -9,30 +11,7 @@ using z::term;
 
 namespace {
 
-// Z3's default printer flattens nested and/or and abbreviates deep terms with
-// let; switch both off while printing so the nesting the encoder built is what
-// gets compared. Line breaks and indentation collapse into single blanks.
-std::string show(term t) {
-    struct setting {
-        const char* name;
-        const char* value;
-        const char* fallback;
-    };
-    const setting settings[] = {{"pp.flat_assoc", "false", "true"},
-                                {"pp.max_depth", "1000000", "5"},
-                                {"pp.min_alias_size", "1000000", "10"}};
-    std::vector<std::pair<std::string, std::string>> saved;
-    for (const setting& s : settings) {
-        Z3_string old = nullptr;
-        saved.emplace_back(s.name, Z3_global_param_get(s.name, &old) && old != nullptr ? old : s.fallback);
-        Z3_global_param_set(s.name, s.value);
-    }
-    std::istringstream in(z::show_term(t));
-    for (const auto& [name, value] : saved) Z3_global_param_set(name.c_str(), value.c_str());
-    std::string word, out;
-    while (in >> word) out += (out.empty() ? "" : " ") + word;
-    return out;
-}
+using telvo::test::show;
 
 std::size_t count(const std::string& text, const std::string& what) {
     std::size_t n = 0;
