@@ -52,8 +52,9 @@ std::string show_smt_BCLT(const std::string& text) {
 }
 
 std::string show_smt_OMS(const std::string& text) {
-    return "(set-option :produce-models true)\n" + replace_all(text, "(check-sat)", "(minimize gas)\n(check-sat)") +
-           "(get-objectives)\n" + "(load-objective-model -1)\n" + "(get-model)\n";
+    return "(set-option :produce-models true)\n" +
+           replace_all(text, "(check-sat)", "(minimize gas)\n(check-sat)") + "(get-objectives)\n" +
+           "(load-objective-model -1)\n" + "(get-model)\n";
 }
 
 namespace {
@@ -182,7 +183,8 @@ void pp_rslt(std::ostream& out, const rslt& r) {
         << "; target_gas_cost = " << show_option(r.target_gas_cost, show_int)
         << "; shown_optimal = " << show_bool(r.shown_optimal)
         << "; no_model_found = " << show_bool(r.no_model_found)
-        << "; source_gas_cost = " << r.source_gas_cost << "; saved_gas = " << show_option(r.saved_gas, show_int)
+        << "; source_gas_cost = " << r.source_gas_cost
+        << "; saved_gas = " << show_option(r.saved_gas, show_int)
         << "; target_disasm = " << show_option(r.target_disasm, show_str)
         << "; target_opcode = " << show_option(r.target_opcode, show_str) << " }";
 }
@@ -325,17 +327,17 @@ public:
             }
             if (result && frames_.empty()) {
                 if (s_[i_] == ')')
-                    fail("unexpected data after the expression at byte " + std::to_string(i_) + " of the model text");
-                fail("several expressions where one was expected, the second at byte " + std::to_string(i_));
+                    fail("unexpected data after the expression at byte " + at(i_) + " of the model text");
+                fail("several expressions where one was expected, the second at byte " + at(i_));
             }
             const char c = s_[i_];
             if (c == '(') {
                 frames_.push_back({frame_kind::list, {}, i_});
                 ++i_;
             } else if (c == ')') {
-                if (frames_.empty()) fail("unmatched ')' at byte " + std::to_string(i_));
+                if (frames_.empty()) fail("unmatched ')' at byte " + at(i_));
                 if (frames_.back().kind == frame_kind::skip)
-                    fail("')' at byte " + std::to_string(i_) + " where the expression after \"#;\" was expected");
+                    fail("')' at byte " + at(i_) + " where the expression after \"#;\" was expected");
                 sexp e = sexp::of_list(std::move(frames_.back().items));
                 frames_.pop_back();
                 ++i_;
@@ -349,9 +351,9 @@ public:
         if (!frames_.empty()) {
             const frame& f = frames_.back();
             const std::string state = f.kind == frame_kind::list
-                                          ? "a list opened at byte " + std::to_string(f.start) + " (depth " +
+                                          ? "a list opened at byte " + at(f.start) + " (depth " +
                                                 std::to_string(list_depth()) + ")"
-                                          : "the expression comment at byte " + std::to_string(f.start);
+                                          : "the expression comment at byte " + at(f.start);
             fail("unexpected end of text inside " + state + " in " + quote_for_message(s_));
         }
         if (!result) fail("no expression in " + quote_for_message(s_));
@@ -389,11 +391,11 @@ private:
     void skip_blanks_and_comments() {
         while (i_ < s_.size()) {
             const char c = s_[i_];
-            if (c == ' ' || c == '\t' || c == '\n' || c == '\f') {
+            if (is_blank(c)) {
                 ++i_;
             } else if (c == '\r') {
                 if (i_ + 1 == s_.size() || s_[i_ + 1] != '\n')
-                    fail("carriage return not followed by a line feed at byte " + std::to_string(i_));
+                    fail("carriage return not followed by a line feed at byte " + at(i_));
                 i_ += 2;
             } else if (c == ';') {
                 while (i_ < s_.size() && s_[i_] != '\n') ++i_;
@@ -423,7 +425,7 @@ private:
                 ++i_;
             }
         }
-        fail("unterminated block comment opened at byte " + std::to_string(start));
+        fail("unterminated block comment opened at byte " + at(start));
     }
 
     std::string read_quoted() {
@@ -454,8 +456,7 @@ private:
             default:
                 if (is_digit(e) && i_ + 1 < s_.size() && is_digit(s_[i_]) && is_digit(s_[i_ + 1])) {
                     const int v = (e - '0') * 100 + (s_[i_] - '0') * 10 + (s_[i_ + 1] - '0');
-                    if (v > 255) fail("escape \\" + std::string(s_.substr(i_ - 1, 3)) + " out of range at byte " +
-                                      std::to_string(i_ - 2));
+                    if (v > 255) fail("escape out of range at byte " + at(i_ - 2));
                     out += static_cast<char>(v);
                     i_ += 2;
                 } else if (e == 'x' && i_ + 1 < s_.size() && is_hex(s_[i_]) && is_hex(s_[i_ + 1])) {
@@ -467,24 +468,24 @@ private:
                 }
             }
         }
-        fail("unterminated quoted atom opened at byte " + std::to_string(start));
+        fail("unterminated quoted atom opened at byte " + at(start));
     }
 
     std::string read_plain() {
         const std::size_t start = i_;
         while (i_ < s_.size()) {
             const char c = s_[i_];
-            if (c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == '(' || c == ')' || c == '"' ||
-                c == ';')
-                break;
+            if (is_blank(c) || c == '\r' || c == '(' || c == ')' || c == '"' || c == ';') break;
             if (starts("#|") || starts("|#"))
                 fail("comment token \"" + std::string(s_.substr(i_, 2)) + "\" inside an atom at byte " +
-                     std::to_string(i_));
+                     at(i_));
             ++i_;
         }
         return std::string(s_.substr(start, i_ - start));
     }
 
+    static bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f'; }
+    static std::string at(std::size_t i) { return std::to_string(i); }
     static bool is_digit(char c) { return c >= '0' && c <= '9'; }
     static bool is_hex(char c) { return is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
     static int hex(char c) { return is_digit(c) ? c - '0' : (c | 0x20) - 'a' + 10; }
@@ -516,8 +517,8 @@ namespace {
 // Columns of each scan table: one pattern per row, its row number is what the scan returns.
 const pattern z3_outpt_head[] = {
     /* 0 */ {lit("sat"), ws_star, lit("(objectives"), ws_star, lit("(gas"), ws_star},
-    /* 1 */ {lit("unknown"), ws_star, lit("(objectives"), ws_star, lit("(gas"), ws_star, lit("(interval"), ws_star,
-             digit_plus},
+    /* 1 */ {lit("unknown"), ws_star, lit("(objectives"), ws_star, lit("(gas"), ws_star, lit("(interval"),
+             ws_star, digit_plus},
     /* 2 */ {lit("timeout")},
 };
 const pattern z3_after_optimum[] = {
@@ -542,8 +543,8 @@ const pattern bclt_after_value[] = {
 
 const pattern oms_outpt_head[] = {
     /* 0 */ {lit("sat"), ws_star, lit("(objectives"), ws_star, lit("(gas"), ws_star},
-    /* 1 */ {ws_star, lit("(objectives"), ws_star, lit("(gas "), digit_plus, lit("), partial search, range: ["),
-             ws_star, digit_plus},
+    /* 1 */ {ws_star, lit("(objectives"), ws_star, lit("(gas "), digit_plus,
+             lit("), partial search, range: ["), ws_star, digit_plus},
     /* 2 */ {ws_star, lit("(objectives"), ws_star, lit("(gas unknown), range: [ 0, +INF ]")},
 };
 const pattern oms_after_optimum[] = {
@@ -613,7 +614,8 @@ answer_form classify_oms(std::string_view answer) {
 namespace {
 
 bool has_prefix(const std::string& name, const std::string& prefix) {
-    return name.size() > prefix.size() && name.compare(0, prefix.size(), prefix) == 0 && name[prefix.size()] == '_';
+    return name.size() > prefix.size() && name.compare(0, prefix.size(), prefix) == 0 &&
+           name[prefix.size()] == '_';
 }
 
 // Depth first, left to right, so the pairs keep the order of the model text.
@@ -704,7 +706,7 @@ rslt_update parse_slvr_outpt_oms(const params::t& p, const std::string& answer) 
 
 rslt parse_slvr_outpt(const std::string& answer, slvr s, const std::string& block_id, const params::t& p) {
     const rslt r0 = mk_default_rslt(block_id, p);
-    rslt_update update;
+    rslt_update update = [](const rslt& r) { return r; };
     switch (s) {
     case slvr::Z3: update = parse_slvr_outpt_z3(p, answer); break;
     case slvr::BCLT: update = parse_slvr_outpt_bclt(p, answer); break;
