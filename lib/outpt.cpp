@@ -309,8 +309,8 @@ std::string parse_remainder(scan_buffer& buf) {
 
 namespace {
 
-std::string quote_for_message(std::string_view text) { return ocaml_quote(text); }
-
+// Open lists and pending "#;" comments live on an explicit stack of frames, so a deeply
+// nested model costs no call depth; a finished expression goes to the frame on top.
 class sexp_reader {
 public:
     explicit sexp_reader(std::string_view text) : s_(text) {}
@@ -354,9 +354,9 @@ public:
                                           ? "a list opened at byte " + at(f.start) + " (depth " +
                                                 std::to_string(list_depth()) + ")"
                                           : "the expression comment at byte " + at(f.start);
-            fail("unexpected end of text inside " + state + " in " + quote_for_message(s_));
+            fail("unexpected end of text inside " + state + " in " + ocaml_quote(s_));
         }
-        if (!result) fail("no expression in " + quote_for_message(s_));
+        if (!result) fail("no expression in " + ocaml_quote(s_));
         return std::move(*result);
     }
 
