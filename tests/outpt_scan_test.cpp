@@ -1,0 +1,111 @@
+#include "failure.hpp"
+#include "outpt.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+using namespace telvo::outpt;
+
+template <typename F>
+std::string failure_text(F f) {
+    try {
+        f();
+    } catch (const telvo::error& e) {
+        return e.what();
+    }
+    return "<no failure>";
+}
+
+TEST(OutptScan, WhiteSpaceIsExactlyEightBytes) {
+    std::string in;
+    for (int c = 0; c < 256; ++c)
+        if (is_ws(static_cast<unsigned char>(c))) in += static_cast<char>(c);
+    EXPECT_EQ(in, std::string("\t\n\x0B\x0C\r \x85\xA0"));
+
+    // A UTF-8 no-break space is two characters; its first byte stops a run of white space.
+    const pattern p[] = {{ws_star}};
+    scan_buffer buf(" \xC2\xA0");
+    EXPECT_EQ(scan(buf, p), 0u);
+    EXPECT_EQ(buf.pos(), 1u);
+}
+
+TEST(OutptScan, LongestMatchGivesBackPastTheLastCompleteMatch) {
+    const pattern ps[] = {
+        {lit("a")},
+        {lit("abc")},
+        {lit("ab"), digit_plus, lit("!")},
+    };
+    struct row {
+        const char* text;
+        std::optional<std::size_t> want;
+        std::size_t pos;
+    };
+    const row rows[] = {
+        {"abx", 0, 1},      // "ab" read, then given back
+        {"abcd", 1, 3},     // the longer pattern wins
+        {"ab12!z", 2, 5},   //
+        {"ab12z", 0, 1},    // digits read, then given back
+        {"xabc", {}, 0},    // anchored at the position
+        {"", {}, 0},
+        {"Abc", {}, 0},     // case-sensitive
+    };
+    for (const row& r : rows) {
+        scan_buffer buf(r.text);
+        EXPECT_EQ(scan(buf, ps), r.want) << r.text;
+        EXPECT_EQ(buf.pos(), r.pos) << r.text;
+    }
+}
+
+TEST(OutptScan, ScansContinueWhereThePreviousOneEnded) {
+    const pattern head[] = {{lit("x"), ws_star}};
+    const pattern blank[] = {{lit(" ")}};
+    scan_buffer buf("x \t\x0B");
+    EXPECT_EQ(scan(buf, head), 0u);
+    EXPECT_EQ(buf.pos(), 4u);  // trailing white space up to the end of the text
+    EXPECT_EQ(parse_remainder(buf), "");
+    EXPECT_EQ(buf.pos(), 4u);
+
+    scan_buffer tab("\t");
+    EXPECT_FALSE(scan(tab, blank));  // a blank in a literal is 0x20 alone
+}
+
+TEST(OutptScan, ParseInt) {
+    struct row {
+        const char* text;
+        std::int64_t want;  // -1: fails
+        const char* failure;
+        std::size_t pos;
+    };
+    const row rows[] = {
+        {"0042)", 42, "", 4},
+        {"7", 7, "", 1},
+        {"4611686018427387903", 4611686018427387903, "", 19},
+        {"4611686018427387904", -1, "Int.of_string: \"4611686018427387904\"", 0},
+        {"00000000000000000000000000001 ", 1, "", 29},
+        {"99999999999999999999999", -1, "Int.of_string: \"99999999999999999999999\"", 0},
+        {"-5", -1, "Failed to parse int.", 0},
+        {" 5", -1, "Failed to parse int.", 0},
+        {"", -1, "Failed to parse int.", 0},
+    };
+    for (const row& r : rows) {
+        scan_buffer buf(r.text);
+        if (r.want >= 0) {
+            EXPECT_EQ(parse_int(buf), r.want) << r.text;
+            EXPECT_EQ(buf.pos(), r.pos) << r.text;
+        } else {
+            EXPECT_EQ(failure_text([&] { parse_int(buf); }), r.failure) << r.text;
+        }
+    }
+}
+
+TEST(OutptScan, ParseRemainderTakesEverythingLeft) {
+    scan_buffer buf(std::string_view("12\0\xFF rest", 8));
+    parse_int(buf);
+    EXPECT_EQ(parse_remainder(buf), std::string("\0\xFF rest", 6));
+    EXPECT_EQ(buf.pos(), 8u);
+}
+
+}  // namespace

@@ -1,0 +1,103 @@
+#include "outpt.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+using telvo::outpt::replace_all;
+using telvo::outpt::show_smt_text;
+using telvo::outpt::slvr;
+
+// Two soft assertions with compound formulas, one with a lone constant, and a name
+// ending in "gas" before a closing parenthesis.
+const std::string problem =
+    "(declare-fun t_0 () Int)\n"
+    "(declare-fun b () Bool)\n"
+    "(declare-fun mygas () Int)\n"
+    "(assert (= t_0 mygas))\n"
+    "(assert-soft (not (= t_0 1)) :weight 2 :id gas)\n"
+    "(assert-soft (= t_0 2) :weight 3 :id gas)\n"
+    "(assert-soft b :weight 1 :id gas)\n"
+    "(check-sat)\n";
+
+const std::string bclt_problem =
+    "(set-logic QF_LIA)\n"
+    "(declare-fun t_0 () Int)\n"
+    "(declare-fun b () Bool)\n"
+    "(declare-fun mygas () Int)\n"
+    "(assert (= t_0 mygas)))\n"
+    "(assert-soft (! (not (= t_0 1)) :weight 2 :id gas))\n"
+    "(assert-soft (! (= t_0 2) :weight 3 :id gas))\n"
+    "(assert-soft b :weight 1 :id gas))\n"
+    "(check-sat)\n"
+    "(get-model)\n";
+
+std::size_t count(const std::string& text, const std::string& what) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+}
+
+TEST(OutptScript, WholeScriptsPerSolverAndTimeout) {
+    const std::string l = "(set-logic QF_LIA)\n" + problem;
+    const std::string oms_body =
+        "(set-logic QF_LIA)\n" + problem.substr(0, problem.size() - 12) + "(minimize gas)\n(check-sat)\n";
+    struct row {
+        slvr s;
+        std::int64_t timeout;
+        std::string want;
+    };
+    const row rows[] = {
+        {slvr::Z3, 0, "(set-option :timeout 0.0)\n" + l + "(get-objectives)\n(get-model)\n"},
+        {slvr::Z3, 10, "(set-option :timeout 10000.0)\n" + l + "(get-objectives)\n(get-model)\n"},
+        {slvr::Z3, -5, "(set-option :timeout -5000.0)\n" + l + "(get-objectives)\n(get-model)\n"},
+        {slvr::BCLT, 0, bclt_problem},
+        {slvr::BCLT, 10, bclt_problem},
+        {slvr::BCLT, -5, bclt_problem},
+        {slvr::OMS, 0,
+         "(set-option :timeout 0.0)\n(set-option :produce-models true)\n" + oms_body +
+             "(get-objectives)\n(load-objective-model -1)\n(get-model)\n"},
+        {slvr::OMS, 10,
+         "(set-option :timeout 10.0)\n(set-option :produce-models true)\n" + oms_body +
+             "(get-objectives)\n(load-objective-model -1)\n(get-model)\n"},
+        {slvr::OMS, -5,
+         "(set-option :timeout -5.0)\n(set-option :produce-models true)\n" + oms_body +
+             "(get-objectives)\n(load-objective-model -1)\n(get-model)\n"},
+    };
+    for (const row& r : rows) {
+        EXPECT_EQ(show_smt_text(r.s, problem, r.timeout), r.want)
+            << telvo::outpt::string_of_slvr(r.s) << " timeout " << r.timeout;
+    }
+}
+
+TEST(OutptScript, NoSoftAssertions) {
+    const std::string e = "(declare-fun t_0 () Int)\n(check-sat)\n";
+    EXPECT_EQ(show_smt_text(slvr::BCLT, e, 7), "(set-logic QF_LIA)\n" + e + "(get-model)\n");
+    const std::string oms = show_smt_text(slvr::OMS, e, 7);
+    EXPECT_EQ(count(oms, "(minimize gas)\n(check-sat)\n"), 1u);
+    EXPECT_EQ(count(oms, "(check-sat)"), 1u);
+}
+
+TEST(OutptScript, ReplacementIsOnePassWithoutOverlap) {
+    struct row {
+        const char *text, *from, *to, *want;
+    };
+    const row rows[] = {
+        {"aaa", "aa", "b", "ba"},
+        {"gas)gas)", "gas)", "gas))", "gas))gas))"},  // the inserted text is not scanned again
+        {"(check-sat)", "(check-sat)", "(minimize gas)\n(check-sat)", "(minimize gas)\n(check-sat)"},
+        {"no match here", "gas)", "x", "no match here"},
+        {"", "gas)", "x", ""},
+        {"GAS)", "gas)", "x", "GAS)"},
+    };
+    for (const row& r : rows) EXPECT_EQ(replace_all(r.text, r.from, r.to), r.want) << r.text;
+}
+
+TEST(OutptScript, HugeTimeoutKeepsExactMilliseconds) {
+    const std::string script = show_smt_text(slvr::Z3, "", 4611686018427387903);
+    EXPECT_EQ(script.substr(0, script.find('\n')), "(set-option :timeout 4611686018427387903000.0)");
+}
+
+}  // namespace
