@@ -40,6 +40,23 @@ std::string show_smt_text(slvr s, const std::string& problem, std::int64_t timeo
 std::string show_smt(slvr s, z3util::term hard, const z3util::soft_constraints& soft, std::int64_t timeout);
 
 // ---------------------------------------------------------------------------
+// Output files: each is created or truncated and written whole.
+
+/// Writes data to path (permission bits 0666 before the umask); throws sys_error.
+void write_file(const std::string& path, const std::string& data);
+/// "<dir>/encoding_<solver>.smt2"
+void write_smt(const std::string& data, const std::string& dir, slvr s);
+/// "<stem>.map": the instruction map.
+void write_map(const std::string& stem, const params::t& p);
+/// "<stem>.smt2": the model's text.
+void write_model(const std::string& stem, z3util::model m);
+/// "<stem>.smt2": the objective term's text.
+void write_objectives(const std::string& stem, z3util::term objective);
+/// Write-only mode: the script, "instruction.map" and "objectives.smt2" in dir.
+void write_all(const std::string& dir, slvr s, const std::string& script, z3util::term objective,
+               const params::t& p);
+
+// ---------------------------------------------------------------------------
 // Result record and CSV
 
 struct rslt {

@@ -1,0 +1,109 @@
+#include "enc.hpp"
+
+#include "failure.hpp"
+#include "test_util.hpp"
+
+#include <gtest/gtest.h>
+
+using namespace telvo;
+using test::show;
+using user_params::user_instr;
+using user_params::user_word;
+
+namespace {
+
+class Enc : public test::Z3Test {};
+
+user_word C(const char* s) { return user_word::Const(s); }
+
+user_instr instr(const char* id, std::vector<user_word> ins, std::vector<user_word> outs, std::int64_t gas = 3) {
+    return {id, "01", id, std::move(ins), std::move(outs), false, gas};
+}
+
+params::t mk(std::int64_t k, std::int64_t len, std::vector<user_instr> uis = {}, std::vector<user_word> tgt = {},
+             std::int64_t p_len = 100, std::vector<user_word> src = {}) {
+    user_params::user_params up{5, k, {"a", "b"}, std::move(src), std::move(tgt), len, 9, std::move(uis)};
+    return params::mk(p_len, 100, instruction::predef, up);
+}
+
+std::vector<std::pair<std::string, std::int64_t>> shown(const std::vector<std::pair<z3util::term, std::int64_t>>& ps) {
+    std::vector<std::pair<std::string, std::int64_t>> out;
+    for (const auto& [t, w] : ps) out.emplace_back(show(t), w);
+    return out;
+}
+
+using pairs = std::vector<std::pair<std::string, std::int64_t>>;
+
+}  // namespace
+
+TEST_F(Enc, SoftPairsAddUpToGasPerGroup) {
+    EXPECT_EQ(shown(enc::enc_weight_at(mk(2, 1), 0)),
+              (pairs{{"(or (= 2 t_0) (= 1 t_0))", 1}, {"(= 2 t_0)", 2}, {"false", 0}}));
+    // A costlier user instruction adds a group in front; a cheap one joins the front of its group.
+    EXPECT_EQ(shown(enc::enc_weight_at(mk(2, 1, {instr("X", {}, {}, 5)}), 3)),
+              (pairs{{"(or (= 2 t_3) (= 1 t_3) (= 4 t_3) (= 3 t_3) (= 0 t_3))", 2},
+                     {"(or (= 2 t_3) (= 1 t_3))", 1},
+                     {"(= 2 t_3)", 2},
+                     {"false", 0}}));
+    EXPECT_EQ(shown(enc::enc_weight_at(mk(2, 1, {instr("X", {}, {}, 3)}), 0))[0].first,
+              "(or (= 2 t_0) (= 1 t_0))");
+    EXPECT_EQ(shown(enc::enc_weight_at(mk(2, 1, {instr("N", {}, {}, -4)}), 0)),
+              (pairs{{"(or (= 5 t_0) (= 2 t_0) (= 1 t_0))", 1}, {"(or (= 5 t_0) (= 2 t_0))", 2},
+                     {"(= 5 t_0)", 4}, {"false", -4}}));
+    EXPECT_EQ(enc::enc_weight(mk(2, 3)).size(), 3u);
+}
+
+TEST_F(Enc, HardFormulaKeepsItsNesting) {
+    // Neither flag and nothing forced: the innermost and is true with true.
+    std::string text = show(enc::enc_block(false, false, mk(2, 1)));
+    EXPECT_TRUE(text.starts_with("(and (and (= u_0_0 false) (= u_1_0 false)) (and (and (= u_0_1 false) "
+                                 "(= u_1_1 false)) (and (and (= a 1157"))
+        << text;
+    EXPECT_TRUE(text.ends_with("(and (and (<= 0 a_0) (< a_0 "
+                               "115792089237316195423570985008687907853269984665640564039457584007913129639936)) "
+                               "(and true true)))))))"))
+        << text;
+    EXPECT_NE(text.find("(= b 115792089237316195423570985008687907853269984665640564039457584007913129639937)"),
+              std::string::npos);
+
+    // Forced instruction X (number 5) at n = 2, with both flags: ONCE present, FORCE true.
+    auto p = mk(2, 2, {instr("X", {}, {C("a")})}, {C("a")});
+    EXPECT_TRUE(show(enc::enc_block(true, true, p))
+                    .ends_with("(and true (and (=> (= 5 t_0) (not (= 5 t_1))) (=> (= 5 t_1) (not (= 5 t_0)))))))))))"));
+    EXPECT_TRUE(show(enc::enc_block(false, false, p)).ends_with("(and (or (= 5 t_0) (= 5 t_1)) true)))))))"));
+    EXPECT_EQ(show(enc::max_one_slot(mk(2, 1, {instr("X", {}, {C("a")})}, {C("a")}), p.instrs[5])),
+              "(=> (= 5 t_0) true)");
+    EXPECT_EQ(show(enc::nop_propagate(mk(2, 3))), "(and (=> (= t_0 2) (= t_1 2)) (=> (= t_1 2) (= t_2 2)))");
+    EXPECT_EQ(show(enc::nop_propagate(mk(2, 1))), "true");
+}
+
+TEST_F(Enc, NegativeStepCountFailsWhereTheStepListIsBuilt) {
+    struct row { bool forced, rm, add; bool block_fails; };
+    const row rows[] = {
+        {false, false, false, false}, {true, false, false, true}, {true, true, false, false},
+        {true, true, true, true},     {false, false, true, false},
+    };
+    for (const auto& r : rows) {
+        auto p = r.forced ? mk(2, 3, {instr("X", {}, {C("a")})}, {C("a")}, -100) : mk(2, 3, {}, {}, -100);
+        ASSERT_EQ(p.n, -3);
+        try {
+            enc::enc_block(r.rm, r.add, p);
+            EXPECT_FALSE(r.block_fails) << r.forced << r.rm << r.add;
+            enc::enc_weight(p);
+            ADD_FAILURE() << "enc_weight accepted a negative step count";
+        } catch (const invalid_argument& e) {
+            EXPECT_STREQ(e.text(), "List.init -3");
+        }
+    }
+}
+
+TEST_F(Enc, ZeroStepsWithAForcedInstructionIsUnsatisfiable) {
+    auto p = mk(2, 3, {instr("X", {}, {C("a")})}, {C("a")}, 50, {C("a")});
+    ASSERT_EQ(p.n, 0);
+    auto soft = enc::enc_weight(p);
+    EXPECT_TRUE(soft.empty());
+    EXPECT_THROW(z3util::solve_max_model_exn(enc::enc_block(false, false, p), soft), failure);
+    Z3_optimize_pop(z3util::ctx(), z3util::opt());
+    // Without the forcing only the source has to equal the target.
+    EXPECT_NO_THROW(z3util::solve_max_model_exn(enc::enc_block(true, false, p), soft));
+}
