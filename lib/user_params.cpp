@@ -1,10 +1,10 @@
 #include "user_params.hpp"
 
-#include "failure.hpp"
-
 #include <array>
 #include <optional>
 #include <string_view>
+
+#include "failure.hpp"
 
 namespace telvo::user_params {
 
@@ -59,8 +59,10 @@ std::optional<std::string> first_error(const R&... fields) {
 // Visits the members in document order; the last occurrence of a key decides,
 // and a key outside the table rejects the whole record at once.
 template <class Slots, std::size_t N>
-bool read_members(const json::value& v, const std::array<std::pair<std::string_view, void (*)(Slots&, const json::value&)>, N>& table,
-                  Slots& slots) {
+bool read_members(
+    const json::value& v,
+    const std::array<std::pair<std::string_view, void (*)(Slots&, const json::value&)>, N>& table,
+    Slots& slots) {
     if (v.k != kind::object) return false;
     for (const auto& [key, val] : v.obj) {
         bool known = false;
@@ -80,8 +82,10 @@ struct instr_slots {
     result<std::string> id = result<std::string>::error("User_params.user_instr.id");
     result<std::string> opcode = result<std::string>::error("User_params.user_instr.opcode");
     result<std::string> disasm = result<std::string>::error("User_params.user_instr.disasm");
-    result<std::vector<user_word>> inpt_sk = result<std::vector<user_word>>::error("User_params.user_instr.inpt_sk");
-    result<std::vector<user_word>> outpt_sk = result<std::vector<user_word>>::error("User_params.user_instr.outpt_sk");
+    result<std::vector<user_word>> inpt_sk =
+        result<std::vector<user_word>>::error("User_params.user_instr.inpt_sk");
+    result<std::vector<user_word>> outpt_sk =
+        result<std::vector<user_word>>::error("User_params.user_instr.outpt_sk");
     result<bool> commutative = result<bool>::error("User_params.user_instr.commutative");
     result<std::int64_t> gas = result<std::int64_t>::error("User_params.user_instr.gas");
 };
@@ -91,8 +95,10 @@ using instr_row = std::pair<std::string_view, void (*)(instr_slots&, const json:
 // Columns: JSON key, how its value fills the field.
 const std::array<instr_row, 7> instr_keys{{
     {"id", [](instr_slots& s, const json::value& v) { s.id = string_field(v, "User_params.user_instr.id"); }},
-    {"opcode", [](instr_slots& s, const json::value& v) { s.opcode = string_field(v, "User_params.user_instr.opcode"); }},
-    {"disasm", [](instr_slots& s, const json::value& v) { s.disasm = string_field(v, "User_params.user_instr.disasm"); }},
+    {"opcode", [](instr_slots& s,
+                  const json::value& v) { s.opcode = string_field(v, "User_params.user_instr.opcode"); }},
+    {"disasm", [](instr_slots& s,
+                  const json::value& v) { s.disasm = string_field(v, "User_params.user_instr.disasm"); }},
     {"inpt_sk",
      [](instr_slots& s, const json::value& v) {
          s.inpt_sk = list_field<user_word>(v, "User_params.user_instr.inpt_sk", user_word_of_json);
@@ -102,17 +108,23 @@ const std::array<instr_row, 7> instr_keys{{
          s.outpt_sk = list_field<user_word>(v, "User_params.user_instr.outpt_sk", user_word_of_json);
      }},
     {"commutative",
-     [](instr_slots& s, const json::value& v) { s.commutative = bool_field(v, "User_params.user_instr.commutative"); }},
+     [](instr_slots& s, const json::value& v) {
+         s.commutative = bool_field(v, "User_params.user_instr.commutative");
+     }},
     {"gas", [](instr_slots& s, const json::value& v) { s.gas = int_field(v, "User_params.user_instr.gas"); }},
 }};
 
 struct params_slots {
     result<std::int64_t> n = result<std::int64_t>::error("User_params.user_params.n");
     result<std::int64_t> k = result<std::int64_t>::error("User_params.user_params.k");
-    result<std::vector<consts::user_const>> ss = result<std::vector<consts::user_const>>::error("User_params.user_params.ss");
-    result<std::vector<user_word>> src_ws = result<std::vector<user_word>>::error("User_params.user_params.src_ws");
-    result<std::vector<user_word>> tgt_ws = result<std::vector<user_word>>::error("User_params.user_params.tgt_ws");
-    result<std::int64_t> init_progr_len = result<std::int64_t>::error("User_params.user_params.init_progr_len");
+    result<std::vector<consts::user_const>> ss =
+        result<std::vector<consts::user_const>>::error("User_params.user_params.ss");
+    result<std::vector<user_word>> src_ws =
+        result<std::vector<user_word>>::error("User_params.user_params.src_ws");
+    result<std::vector<user_word>> tgt_ws =
+        result<std::vector<user_word>>::error("User_params.user_params.tgt_ws");
+    result<std::int64_t> init_progr_len =
+        result<std::int64_t>::error("User_params.user_params.init_progr_len");
     result<std::int64_t> curr_cst = result<std::int64_t>::error("User_params.user_params.curr_cst");
     result<std::vector<user_instr>> user_instrs =
         result<std::vector<user_instr>>::error("User_params.user_params.user_instrs");
@@ -122,8 +134,10 @@ using params_row = std::pair<std::string_view, void (*)(params_slots&, const jso
 
 // Columns: JSON key, how its value fills the field (named after the record, not the key).
 const std::array<params_row, 8> params_keys{{
-    {"max_progr_len", [](params_slots& s, const json::value& v) { s.n = int_field(v, "User_params.user_params.n"); }},
-    {"max_sk_sz", [](params_slots& s, const json::value& v) { s.k = int_field(v, "User_params.user_params.k"); }},
+    {"max_progr_len",
+     [](params_slots& s, const json::value& v) { s.n = int_field(v, "User_params.user_params.n"); }},
+    {"max_sk_sz",
+     [](params_slots& s, const json::value& v) { s.k = int_field(v, "User_params.user_params.k"); }},
     {"vars",
      [](params_slots& s, const json::value& v) {
          s.ss = list_field<consts::user_const>(v, "User_params.user_params.ss", var_of_json);
@@ -141,7 +155,9 @@ const std::array<params_row, 8> params_keys{{
          s.init_progr_len = int_field(v, "User_params.user_params.init_progr_len");
      }},
     {"current_cost",
-     [](params_slots& s, const json::value& v) { s.curr_cst = int_field(v, "User_params.user_params.curr_cst"); }},
+     [](params_slots& s, const json::value& v) {
+         s.curr_cst = int_field(v, "User_params.user_params.curr_cst");
+     }},
     {"user_instrs",
      [](params_slots& s, const json::value& v) {
          s.user_instrs = list_field<user_instr>(v, "User_params.user_params.user_instrs", user_instr_of_json);
@@ -159,14 +175,17 @@ json::value words_to_json(const std::vector<user_word>& ws) {
 
 result<user_word> user_word_of_json(const json::value& v) {
     switch (v.k) {
-    case kind::string: return result<user_word>::ok(user_word::Const(v.s));
-    case kind::integer: return result<user_word>::ok(user_word::Val(mpz_class(static_cast<long>(v.i))));
-    case kind::big_integer: {
-        mpz_class big;
-        if (big.set_str(v.s, 10) != 0) return result<user_word>::error(word_error);
-        return result<user_word>::ok(user_word::Val(std::move(big)));
-    }
-    default: return result<user_word>::error(word_error);
+        case kind::string:
+            return result<user_word>::ok(user_word::Const(v.s));
+        case kind::integer:
+            return result<user_word>::ok(user_word::Val(mpz_class(static_cast<long>(v.i))));
+        case kind::big_integer: {
+            mpz_class big;
+            if (big.set_str(v.s, 10) != 0) return result<user_word>::error(word_error);
+            return result<user_word>::ok(user_word::Val(std::move(big)));
+        }
+        default:
+            return result<user_word>::error(word_error);
     }
 }
 
@@ -175,15 +194,16 @@ result<user_instr> user_instr_of_json(const json::value& v) {
     if (!read_members(v, instr_keys, s)) return result<user_instr>::error(instr_error);
     if (auto err = first_error(s.gas, s.commutative, s.outpt_sk, s.inpt_sk, s.disasm, s.opcode, s.id))
         return result<user_instr>::error(*err);
-    return result<user_instr>::ok(user_instr{std::move(s.id.value()), std::move(s.opcode.value()),
-                                             std::move(s.disasm.value()), std::move(s.inpt_sk.value()),
-                                             std::move(s.outpt_sk.value()), s.commutative.value(), s.gas.value()});
+    return result<user_instr>::ok(user_instr{
+        std::move(s.id.value()), std::move(s.opcode.value()), std::move(s.disasm.value()),
+        std::move(s.inpt_sk.value()), std::move(s.outpt_sk.value()), s.commutative.value(), s.gas.value()});
 }
 
 result<user_params> user_params_of_json(const json::value& v) {
     params_slots s;
     if (!read_members(v, params_keys, s)) return result<user_params>::error(params_error);
-    if (auto err = first_error(s.user_instrs, s.curr_cst, s.init_progr_len, s.tgt_ws, s.src_ws, s.ss, s.k, s.n))
+    if (auto err =
+            first_error(s.user_instrs, s.curr_cst, s.init_progr_len, s.tgt_ws, s.src_ws, s.ss, s.k, s.n))
         return result<user_params>::error(*err);
     return result<user_params>::ok(user_params{s.n.value(), s.k.value(), std::move(s.ss.value()),
                                                std::move(s.src_ws.value()), std::move(s.tgt_ws.value()),

@@ -1,10 +1,10 @@
 #include "cmdline.hpp"
 
-#include "failure.hpp"
-
 #include <algorithm>
 #include <optional>
 #include <set>
+
+#include "failure.hpp"
 
 namespace telvo::cmdline {
 
@@ -50,7 +50,8 @@ resolved resolve(const command& cmd, const std::string& word) {
     }
     if (matches.empty()) throw parse_error{"unknown flag " + word};
     if (matches.size() > 1) {
-        std::sort(matches.begin(), matches.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        std::sort(matches.begin(), matches.end(),
+                  [](const auto& a, const auto& b) { return a.first < b.first; });
         std::string msg = "flag " + word + " is an ambiguous prefix: ";
         for (std::size_t i = 0; i < matches.size(); ++i) msg += (i ? ", -" : "-") + matches[i].first;
         throw parse_error{msg};
@@ -96,11 +97,28 @@ std::int64_t int_of_string(const std::string& text) {
     int base = 10;
     if (p + 1 < text.size() && text[p] == '0') {
         switch (text[p + 1]) {
-        case 'x': case 'X': base = 16; p += 2; break;
-        case 'o': case 'O': base = 8; p += 2; break;
-        case 'b': case 'B': base = 2; p += 2; break;
-        case 'u': case 'U': base = 10; p += 2; break;
-        default: break;
+            case 'x':
+            case 'X':
+                base = 16;
+                p += 2;
+                break;
+            case 'o':
+            case 'O':
+                base = 8;
+                p += 2;
+                break;
+            case 'b':
+            case 'B':
+                base = 2;
+                p += 2;
+                break;
+            case 'u':
+            case 'U':
+                base = 10;
+                p += 2;
+                break;
+            default:
+                break;
         }
     }
     if (p >= text.size() || digit_value(text[p]) >= base) bad();
@@ -136,7 +154,8 @@ std::string help_screen(const command& cmd, std::string_view prog) {
     for (const auto& e : entries) width = std::max(width, e.first.size());
     const std::string indent(width + 4, ' ');
 
-    std::string out = cmd.summary + "\n\n  " + std::string(prog) + " " + cmd.anon_name + "\n\n=== flags ===\n\n";
+    std::string out =
+        cmd.summary + "\n\n  " + std::string(prog) + " " + cmd.anon_name + "\n\n=== flags ===\n\n";
     for (const auto& [left, doc] : entries) {
         std::vector<std::string> lines = fill(doc, 80 - (width + 4));
         out += "  " + left + std::string(width - left.size(), ' ') + "  " + lines[0] + "\n";
@@ -158,8 +177,8 @@ std::string error_report(std::string_view message, std::string_view prog) {
     return out + "\nFor usage information, run\n\n  " + std::string(prog) + " -help\n\n";
 }
 
-outcome parse(const command& cmd, const std::vector<std::string>& words, std::string_view prog, std::ostream& out,
-              std::ostream& err) {
+outcome parse(const command& cmd, const std::vector<std::string>& words, std::string_view prog,
+              std::ostream& out, std::ostream& err) {
     std::optional<std::string> anon;
     std::set<std::string> seen;
     const auto add_anon = [&](const std::string& w) {
@@ -180,10 +199,17 @@ outcome parse(const command& cmd, const std::vector<std::string>& words, std::st
             }
             resolved r = resolve(cmd, w);
             switch (r.action) {
-            case own::help: out << help_screen(cmd, prog) << std::flush; return {false, 0, {}};
-            case own::version: out << cmd.version << "\n" << std::flush; return {false, 0, {}};
-            case own::build_info: out << cmd.build_info << "\n" << std::flush; return {false, 0, {}};
-            case own::none: break;
+                case own::help:
+                    out << help_screen(cmd, prog) << std::flush;
+                    return {false, 0, {}};
+                case own::version:
+                    out << cmd.version << "\n" << std::flush;
+                    return {false, 0, {}};
+                case own::build_info:
+                    out << cmd.build_info << "\n" << std::flush;
+                    return {false, 0, {}};
+                case own::none:
+                    break;
             }
             const flag& f = *r.cmd_flag;
             const std::string full = "-" + f.name;
@@ -196,7 +222,8 @@ outcome parse(const command& cmd, const std::vector<std::string>& words, std::st
             try {
                 f.take(arg);
             } catch (const telvo::error& e) {
-                throw parse_error{"failed to parse " + full + " value " + ocaml_quote(arg) + ".\n" + e.sexp()};
+                throw parse_error{"failed to parse " + full + " value " + ocaml_quote(arg) + ".\n" +
+                                  e.sexp()};
             }
         }
         if (!anon) throw parse_error{"missing anonymous argument: " + cmd.anon_name};

@@ -35,15 +35,15 @@ struct command {
 
 /// How reading the words ended.
 struct outcome {
-    bool run = false;      ///< true: run the body with `anon`
-    int exit_status = 0;   ///< the process's exit status when !run
+    bool run = false;     ///< true: run the body with `anon`
+    int exit_status = 0;  ///< the process's exit status when !run
     std::string anon;
 };
 
 /// Reads the words (argv without argv[0]). Answers "-help", "-version" and
 /// "-build-info" on `out` and parse errors on `err` itself.
-outcome parse(const command& cmd, const std::vector<std::string>& words, std::string_view prog, std::ostream& out,
-              std::ostream& err);
+outcome parse(const command& cmd, const std::vector<std::string>& words, std::string_view prog,
+              std::ostream& out, std::ostream& err);
 
 /// The help screen, final extra line feed included.
 std::string help_screen(const command& cmd, std::string_view prog);

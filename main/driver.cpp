@@ -1,8 +1,11 @@
 #include "driver.hpp"
 
-#include "cmdline.hpp"
-#include "json.hpp"
-
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <z3.h>
 
 #include <cerrno>
@@ -12,12 +15,8 @@
 #include <iostream>
 #include <new>
 
-#include <fcntl.h>
-#include <poll.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include "cmdline.hpp"
+#include "json.hpp"
 
 extern char** environ;
 
@@ -29,12 +28,12 @@ options the_options;
 
 // Columns: signal, its name in an exit report.
 constexpr std::pair<int, const char*> signal_names[] = {
-    {SIGABRT, "sigabrt"}, {SIGALRM, "sigalrm"}, {SIGBUS, "sigbus"},   {SIGCHLD, "sigchld"},
-    {SIGCONT, "sigcont"}, {SIGFPE, "sigfpe"},   {SIGHUP, "sighup"},   {SIGILL, "sigill"},
-    {SIGINT, "sigint"},   {SIGKILL, "sigkill"}, {SIGPIPE, "sigpipe"}, {SIGPROF, "sigprof"},
-    {SIGQUIT, "sigquit"}, {SIGSEGV, "sigsegv"}, {SIGSTOP, "sigstop"}, {SIGSYS, "sigsys"},
-    {SIGTERM, "sigterm"}, {SIGTRAP, "sigtrap"}, {SIGTSTP, "sigtstp"}, {SIGTTIN, "sigttin"},
-    {SIGTTOU, "sigttou"}, {SIGURG, "sigurg"},   {SIGUSR1, "sigusr1"}, {SIGUSR2, "sigusr2"},
+    {SIGABRT, "sigabrt"},     {SIGALRM, "sigalrm"}, {SIGBUS, "sigbus"},   {SIGCHLD, "sigchld"},
+    {SIGCONT, "sigcont"},     {SIGFPE, "sigfpe"},   {SIGHUP, "sighup"},   {SIGILL, "sigill"},
+    {SIGINT, "sigint"},       {SIGKILL, "sigkill"}, {SIGPIPE, "sigpipe"}, {SIGPROF, "sigprof"},
+    {SIGQUIT, "sigquit"},     {SIGSEGV, "sigsegv"}, {SIGSTOP, "sigstop"}, {SIGSYS, "sigsys"},
+    {SIGTERM, "sigterm"},     {SIGTRAP, "sigtrap"}, {SIGTSTP, "sigtstp"}, {SIGTTIN, "sigttin"},
+    {SIGTTOU, "sigttou"},     {SIGURG, "sigurg"},   {SIGUSR1, "sigusr1"}, {SIGUSR2, "sigusr2"},
     {SIGVTALRM, "sigvtalrm"}, {SIGXCPU, "sigxcpu"}, {SIGXFSZ, "sigxfsz"},
 };
 
@@ -44,7 +43,9 @@ std::string signal_name(int sig) {
     return "sig" + std::to_string(sig);
 }
 
-[[noreturn]] void fail_sys(const std::string& what, int err) { throw sys_error(what + ": " + std::strerror(err)); }
+[[noreturn]] void fail_sys(const std::string& what, int err) {
+    throw sys_error(what + ": " + std::strerror(err));
+}
 
 // Owns a descriptor so that every exit path closes it.
 class fd_guard {
@@ -185,8 +186,8 @@ int wait_child(pid_t pid) {
 std::string build_info() {
     unsigned major = 0, minor = 0, build = 0, rev = 0;
     Z3_get_version(&major, &minor, &build, &rev);
-    return "telvo-backend 0.0, compiler " __VERSION__ ", Z3 " + std::to_string(major) + "." + std::to_string(minor) +
-           "." + std::to_string(build);
+    return "telvo-backend 0.0, compiler " __VERSION__ ", Z3 " + std::to_string(major) + "." +
+           std::to_string(minor) + "." + std::to_string(build);
 }
 
 void report_uncaught(const std::string& sexp) {
@@ -260,8 +261,9 @@ cmdline::command make_command(command_values& v) {
         build_info(),
         "USER_PARAMS",
         {
-            {"write-only", "", "print smt constraint in SMT-LIB format, a mapping to instructions, and objectives",
-             arity::none, [&](const std::string&) { v.write_only = true; }},
+            {"write-only", "",
+             "print smt constraint in SMT-LIB format, a mapping to instructions, and objectives", arity::none,
+             [&](const std::string&) { v.write_only = true; }},
             {"solver", "S", "choose solver: Z3 | BCLT | OMS", arity::one,
              [&](const std::string& a) { v.solver = outpt::slvr_of_string(a); }},
             {"path", "P", "give path to binary of corresponding solver", arity::one,
@@ -272,8 +274,9 @@ cmdline::command make_command(command_values& v) {
              [&](const std::string&) { v.omit_csv_header = true; }},
             {"print-solver-output", "", "print the output of the solver", arity::none,
              [&](const std::string&) { v.print_solver_output = true; }},
-            {"scale-progr-len", "give", "scale of program length in percent, e.g., 50 for half, 200 for double",
-             arity::one, [&](const std::string& a) { v.scale_progr_len = cmdline::int_of_string(a); }},
+            {"scale-progr-len", "give",
+             "scale of program length in percent, e.g., 50 for half, 200 for double", arity::one,
+             [&](const std::string& a) { v.scale_progr_len = cmdline::int_of_string(a); }},
             {"scale-sk-sz", "give", "scale of stack size in percent, e.g., 200 for double", arity::one,
              [&](const std::string& a) { v.scale_sk_sz = cmdline::int_of_string(a); }},
             {"rm-tgt-instr", "", "remove constraint to force instruction in target program", arity::none,

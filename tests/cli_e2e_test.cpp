@@ -1,7 +1,11 @@
 // Runs the built program and checks its standard output, standard error,
 // exit status and the files it leaves.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -9,11 +13,6 @@
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 extern char** environ;
 
@@ -69,8 +68,9 @@ public:
         argv.push_back(nullptr);
         pid_t pid;
         run_result r;
-        if (posix_spawn(&pid, TELVO_BIN, &fa, nullptr, argv.data(), environ) != 0) return r;
+        const int rc = posix_spawn(&pid, TELVO_BIN, &fa, nullptr, argv.data(), environ);
         posix_spawn_file_actions_destroy(&fa);
+        if (rc != 0) return r;
         int st = 0;
         waitpid(pid, &st, 0);
         r.status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
@@ -85,7 +85,8 @@ private:
 };
 
 std::string parse_error(const std::string& message_lines) {
-    return "Error parsing command line:\n\n" + message_lines + "\nFor usage information, run\n\n  telvo-backend -help\n\n";
+    return "Error parsing command line:\n\n" + message_lines +
+           "\nFor usage information, run\n\n  telvo-backend -help\n\n";
 }
 
 std::string uncaught(const std::string& sexp) { return "Uncaught exception:\n  \n  " + sexp + "\n\n"; }
@@ -128,24 +129,42 @@ TEST(CliE2e, CommandLine) {
         {{"-version"}, "0.0\n", "", 0},
         {{"-v"}, "0.0\n", "", 0},
         {{"good.json", "-version", "-bogus"}, "0.0\n", "", 0},
-        {{"-timeout", "x", "-help"}, "", parse_error("  failed to parse -timeout value \"x\".\n  " + int_fail), 1},
+        {{"-timeout", "x", "-help"},
+         "",
+         parse_error("  failed to parse -timeout value \"x\".\n  " + int_fail),
+         1},
         {{"-bogus", "-help"}, "", parse_error("  unknown flag -bogus\n"), 1},
         {{"a.json", "b.json", "-help"}, "", parse_error("  too many anonymous arguments\n"), 1},
         {{"-s", "OMS", "good.json"},
          "",
          parse_error("  flag -s is an ambiguous prefix: -scale-progr-len, -scale-sk-sz, -solver\n"),
          1},
-        {{"-p", "good.json"}, "", parse_error("  flag -p is an ambiguous prefix: -path, -print-solver-output\n"), 1},
-        {{"-timeout", "5s", "good.json"}, "", parse_error("  failed to parse -timeout value \"5s\".\n  " + int_fail), 1},
-        {{"-timeout", "", "good.json"}, "", parse_error("  failed to parse -timeout value \"\".\n  " + int_fail), 1},
-        {{"-t", "1.5", "good.json"}, "", parse_error("  failed to parse -timeout value \"1.5\".\n  " + int_fail), 1},
+        {{"-p", "good.json"},
+         "",
+         parse_error("  flag -p is an ambiguous prefix: -path, -print-solver-output\n"),
+         1},
+        {{"-timeout", "5s", "good.json"},
+         "",
+         parse_error("  failed to parse -timeout value \"5s\".\n  " + int_fail),
+         1},
+        {{"-timeout", "", "good.json"},
+         "",
+         parse_error("  failed to parse -timeout value \"\".\n  " + int_fail),
+         1},
+        {{"-t", "1.5", "good.json"},
+         "",
+         parse_error("  failed to parse -timeout value \"1.5\".\n  " + int_fail),
+         1},
         {{"-scale-sk-sz", "a\tb", "good.json"},
          "",
          parse_error("  failed to parse -scale-sk-sz value \"a\\tb\".\n  " + int_fail),
          1},
         {{"good.json", "-timeout"}, "", parse_error("  missing argument for flag -timeout\n"), 1},
         {{"good.json", "-t"}, "", parse_error("  missing argument for flag -timeout\n"), 1},
-        {{"-write-only", "-w", "good.json"}, "", parse_error("  flag -write-only passed more than once\n"), 1},
+        {{"-write-only", "-w", "good.json"},
+         "",
+         parse_error("  flag -write-only passed more than once\n"),
+         1},
         {{}, "", parse_error("  missing anonymous argument: USER_PARAMS\n"), 1},
         {{"-timeout", "1"}, "", parse_error("  missing anonymous argument: USER_PARAMS\n"), 1},
         {{"good.json", "good.json"}, "", parse_error("  too many anonymous arguments\n"), 1},
@@ -154,7 +173,10 @@ TEST(CliE2e, CommandLine) {
         // Accepted words: the run goes on to the file, which is missing here.
         {{"-so", "OMS", "missing.json"}, "", uncaught(no_file), 1},
         {{"-solver", "BCLT", "-timeout", "0x10", "missing.json"}, "", uncaught(no_file), 1},
-        {{"-timeout", "1_5", "-scale-sk-sz", "0", "-scale-progr-len", "-5", "missing.json"}, "", uncaught(no_file), 1},
+        {{"-timeout", "1_5", "-scale-sk-sz", "0", "-scale-progr-len", "-5", "missing.json"},
+         "",
+         uncaught(no_file),
+         1},
         {{"-anon", "-x.json"}, "", uncaught("(Sys_error \"-x.json: No such file or directory\")"), 1},
         {{"-"}, "", uncaught("(Sys_error \"-: No such file or directory\")"), 1},
         // A good block: nothing else to do yet, nothing printed.

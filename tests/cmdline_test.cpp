@@ -1,10 +1,10 @@
 #include "cmdline.hpp"
 
-#include "failure.hpp"
-
 #include <gtest/gtest.h>
 
 #include <sstream>
+
+#include "failure.hpp"
 
 namespace cl = telvo::cmdline;
 
@@ -75,12 +75,16 @@ TEST(Cmdline, ProgramName) {
 // a description too long for one line.
 TEST(Cmdline, ExactNameWinsAndHelpFillsLines) {
     std::string got;
-    cl::command cmd{"sum", "1", "b", "FILE",
-                    {
-                        {"ab", "", "short", cl::arity::none, [&](const std::string&) { got += "ab;"; }},
-                        {"abc", "N", "word " + std::string(60, 'x') + " and more words to fill the line after it",
-                         cl::arity::one, [&](const std::string& a) { got += "abc=" + a + ";"; }},
-                    }};
+    cl::command cmd{
+        "sum",
+        "1",
+        "b",
+        "FILE",
+        {
+            {"ab", "", "short", cl::arity::none, [&](const std::string&) { got += "ab;"; }},
+            {"abc", "N", "word " + std::string(60, 'x') + " and more words to fill the line after it",
+             cl::arity::one, [&](const std::string& a) { got += "abc=" + a + ";"; }},
+        }};
     std::ostringstream out, err;
     cl::outcome o = cl::parse(cmd, {"-ab", "-abc", "-ab", "f"}, "p", out, err);
     EXPECT_TRUE(o.run) << err.str();
@@ -89,7 +93,8 @@ TEST(Cmdline, ExactNameWinsAndHelpFillsLines) {
     o = cl::parse(cmd, {"-a", "f"}, "p", out, err);
     EXPECT_FALSE(o.run);
     EXPECT_EQ(o.exit_status, 1);
-    EXPECT_NE(err.str().find("  flag -a is an ambiguous prefix: -ab, -abc\n"), std::string::npos) << err.str();
+    EXPECT_NE(err.str().find("  flag -a is an ambiguous prefix: -ab, -abc\n"), std::string::npos)
+        << err.str();
 
     const std::string pad(17, ' ');  // the width of "[-build-info]", plus four
     EXPECT_EQ(cl::help_screen(cmd, "p"),

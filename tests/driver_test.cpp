@@ -113,8 +113,8 @@ TEST(Command, FlagsReachTheirValues) {
              EXPECT_EQ(v.scale_sk_sz, 100);
              EXPECT_FALSE(v.omit_csv_header || v.print_solver_output || v.rm_tgt_instr || v.add_tgt_instr);
          }},
-        {{"-w", "-so", "OMS", "-pa", "optimathsat -optimization=true", "-t", "0x10", "-o", "-pr", "-scale-p", "-1_5",
-          "-scale-s", "0", "-r", "-a", "x.json"},
+        {{"-w", "-so", "OMS", "-pa", "optimathsat -optimization=true", "-t", "0x10", "-o", "-pr", "-scale-p",
+          "-1_5", "-scale-s", "0", "-r", "-a", "x.json"},
          [](const drv::command_values& v) {
              EXPECT_TRUE(v.write_only);
              EXPECT_EQ(v.solver, telvo::outpt::slvr::OMS);
@@ -129,7 +129,8 @@ TEST(Command, FlagsReachTheirValues) {
              EXPECT_EQ(v.solver, telvo::outpt::slvr::BCLT);
              EXPECT_EQ(v.timeout, -5);
          }},
-        {{"-solver", "Z3", "x.json"}, [](const drv::command_values& v) { EXPECT_EQ(v.solver, telvo::outpt::slvr::Z3); }},
+        {{"-solver", "Z3", "x.json"},
+         [](const drv::command_values& v) { EXPECT_EQ(v.solver, telvo::outpt::slvr::Z3); }},
     };
     for (const auto& r : rows) {
         drv::command_values v;

@@ -1,11 +1,11 @@
 #include "user_params.hpp"
 
-#include "failure.hpp"
-#include "json.hpp"
-
 #include <gtest/gtest.h>
 
 #include <string>
+
+#include "failure.hpp"
+#include "json.hpp"
 
 namespace up = telvo::user_params;
 using telvo::json::parse;
@@ -16,7 +16,8 @@ namespace {
 const std::string instr =
     R"j({"id":"ADD_0","opcode":"01","disasm":"ADD","inpt_sk":["s(0)",7],"outpt_sk":["s(2)"],"commutative":true,"gas":3})j";
 std::string rest(const std::string& vars = R"j(["s(0)","s(1)"])j") {
-    return R"j("vars":)j" + vars + R"j(,"src_ws":["s(0)","s(1)"],"tgt_ws":["s(1)","s(0)"],"init_progr_len":2,)j"
+    return R"j("vars":)j" + vars +
+           R"j(,"src_ws":["s(0)","s(1)"],"tgt_ws":["s(1)","s(0)"],"init_progr_len":2,)j"
            R"j("current_cost":6)j";
 }
 
@@ -71,16 +72,21 @@ TEST(UserParams, ErrorPrecedence) {
         {"not an object: string", R"j("x")j", "User_params.user_params"},
         {"not an object: null", "null", "User_params.user_params"},
         {"good block", block(good), ""},
-        {"extra key after all good keys", R"j({"max_progr_len":2,"max_sk_sz":3,)j" + rest() + R"j(,"user_instrs":[],"x":1})j",
+        {"extra key after all good keys",
+         R"j({"max_progr_len":2,"max_sk_sz":3,)j" + rest() + R"j(,"user_instrs":[],"x":1})j",
          "User_params.user_params"},
-        {"extra key beats missing and bad keys", R"j({"max_sk_sz":"3","Vars":[]})j", "User_params.user_params"},
-        {"key with trailing blank", block(R"j("max_progr_len":2,"max_sk_sz ":3,)j"), "User_params.user_params"},
+        {"extra key beats missing and bad keys", R"j({"max_sk_sz":"3","Vars":[]})j",
+         "User_params.user_params"},
+        {"key with trailing blank", block(R"j("max_progr_len":2,"max_sk_sz ":3,)j"),
+         "User_params.user_params"},
         {"empty object", "{}", "User_params.user_params.user_instrs"},
         {"missing key", block(R"j("max_progr_len":2,)j"), "User_params.user_params.k"},
         {"float", block(R"j("max_progr_len":2,"max_sk_sz":3.0,)j"), "User_params.user_params.k"},
         {"string of digits", block(R"j("max_progr_len":2,"max_sk_sz":"3",)j"), "User_params.user_params.k"},
-        {"2^62", block(R"j("max_progr_len":2,"max_sk_sz":4611686018427387904,)j"), "User_params.user_params.k"},
-        {"-2^62-1", block(R"j("max_progr_len":-4611686018427387905,"max_sk_sz":3,)j"), "User_params.user_params.n"},
+        {"2^62", block(R"j("max_progr_len":2,"max_sk_sz":4611686018427387904,)j"),
+         "User_params.user_params.k"},
+        {"-2^62-1", block(R"j("max_progr_len":-4611686018427387905,"max_sk_sz":3,)j"),
+         "User_params.user_params.n"},
         {"repeated key: last good", block(R"j("max_progr_len":2,"max_sk_sz":"x","max_sk_sz":3,)j"), ""},
         {"repeated key: last bad", block(R"j("max_progr_len":2,"max_sk_sz":3,"max_sk_sz":"x",)j"),
          "User_params.user_params.k"},
@@ -88,10 +94,8 @@ TEST(UserParams, ErrorPrecedence) {
          R"j({"max_progr_len":2,"max_sk_sz":3,"vars":[],"src_ws":[],"tgt_ws":[],"init_progr_len":0,)j"
          R"j("current_cost":null,"user_instrs":[]})j",
          "User_params.user_params.curr_cst"},
-        {"vars holds a number", block(good, "[]", R"j(["a",1])j"),
-         "Consts.user_const"},
-        {"vars is a single string", block(good, "[]", R"j("a")j"),
-         "User_params.user_params.ss"},
+        {"vars holds a number", block(good, "[]", R"j(["a",1])j"), "Consts.user_const"},
+        {"vars is a single string", block(good, "[]", R"j("a")j"), "User_params.user_params.ss"},
         {"instruction error beats missing current_cost",
          R"j({"max_progr_len":2,"max_sk_sz":3,"vars":[],"src_ws":[],"tgt_ws":[],"init_progr_len":0,)j"
          R"j("user_instrs":[{"id":"A","opcode":"01","disasm":"A","inpt_sk":[],"outpt_sk":[],"commutative":false,"gas":"3"}]})j",
@@ -107,13 +111,15 @@ TEST(UserParams, ErrorPrecedence) {
         {"instruction that is an array", block(good, "[[]]"), "User_params.user_instr"},
         {"earlier bad instruction wins", block(good, R"j([{"gas":"x"},{"id":"A","x":1}])j"),
          "User_params.user_instr.gas"},
-        {"instruction order: commutative before the earlier fields", block(good, R"j([{"commutative":1,"gas":3}])j"),
-         "User_params.user_instr.commutative"},
-        {"instruction order: id last", block(good, R"j([{"opcode":"01","disasm":"A","inpt_sk":[],"outpt_sk":[],)j"
-                                                   R"j("commutative":false,"gas":3}])j"),
+        {"instruction order: commutative before the earlier fields",
+         block(good, R"j([{"commutative":1,"gas":3}])j"), "User_params.user_instr.commutative"},
+        {"instruction order: id last",
+         block(good, R"j([{"opcode":"01","disasm":"A","inpt_sk":[],"outpt_sk":[],)j"
+                     R"j("commutative":false,"gas":3}])j"),
          "User_params.user_instr.id"},
-        {"instruction word error", block(good, R"j([{"id":"A","opcode":"01","disasm":"A","inpt_sk":[null],)j"
-                                               R"j("outpt_sk":[],"commutative":false,"gas":3}])j"),
+        {"instruction word error",
+         block(good, R"j([{"id":"A","opcode":"01","disasm":"A","inpt_sk":[null],)j"
+                     R"j("outpt_sk":[],"commutative":false,"gas":3}])j"),
          word_err},
         {"user_instrs not an array", block(good, "{}"), "User_params.user_params.user_instrs"},
         {"all lists empty",
@@ -121,9 +127,10 @@ TEST(UserParams, ErrorPrecedence) {
          R"j("current_cost":0,"user_instrs":[]})j",
          ""},
         {"no checks across fields or of meaning",
-         block(R"j("max_progr_len":-1,"max_sk_sz":-3,)j",
-               R"j([{"id":"PUSH","opcode":"zz","disasm":"","inpt_sk":["nope"],"outpt_sk":[],"commutative":false,"gas":-1},)j"
-               R"j({"id":"PUSH","opcode":"zz","disasm":"","inpt_sk":[],"outpt_sk":[],"commutative":false,"gas":0}])j"),
+         block(
+             R"j("max_progr_len":-1,"max_sk_sz":-3,)j",
+             R"j([{"id":"PUSH","opcode":"zz","disasm":"","inpt_sk":["nope"],"outpt_sk":[],"commutative":false,"gas":-1},)j"
+             R"j({"id":"PUSH","opcode":"zz","disasm":"","inpt_sk":[],"outpt_sk":[],"commutative":false,"gas":0}])j"),
          ""},
     };
     for (const auto& r : rows) {
@@ -182,10 +189,11 @@ TEST(UserParams, WritersKeepOrderAndWriteWordsAsStrings) {
         instr + "]}";
     up::user_params p = up::user_params_of_json_exn(parse(text));
     const std::string written = telvo::json::to_string(up::user_params_to_json(p));
-    EXPECT_EQ(written,
-              R"j({"max_progr_len":2,"max_sk_sz":3,"vars":["s(0)"],"src_ws":["s(0)","-12","123456789012345678901234567890"],)j"
-              R"j("tgt_ws":[],"init_progr_len":2,"current_cost":6,"user_instrs":[{"id":"ADD_0","opcode":"01",)j"
-              R"j("disasm":"ADD","inpt_sk":["s(0)","7"],"outpt_sk":["s(2)"],"commutative":true,"gas":3}]})j");
+    EXPECT_EQ(
+        written,
+        R"j({"max_progr_len":2,"max_sk_sz":3,"vars":["s(0)"],"src_ws":["s(0)","-12","123456789012345678901234567890"],)j"
+        R"j("tgt_ws":[],"init_progr_len":2,"current_cost":6,"user_instrs":[{"id":"ADD_0","opcode":"01",)j"
+        R"j("disasm":"ADD","inpt_sk":["s(0)","7"],"outpt_sk":["s(2)"],"commutative":true,"gas":3}]})j");
     // Read back, every numeric word has become a variable of that name.
     up::user_params again = up::user_params_of_json_exn(parse(written));
     EXPECT_EQ(again.src_ws[1].k, up::user_word::kind::Const);
