@@ -1,6 +1,68 @@
 #pragma once
 
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "cmdline.hpp"
+#include "failure.hpp"
+#include "outpt.hpp"
+#include "user_params.hpp"
+
 namespace telvo::main {
+
+/// The command's values as the body receives them; absent flags hold their defaults.
+struct command_values {
+    bool write_only = false;
+    std::optional<outpt::slvr> solver;
+    std::string path = "z3";
+    std::int64_t timeout = 0;
+    bool omit_csv_header = false;
+    bool print_solver_output = false;
+    std::int64_t scale_progr_len = 100;
+    std::int64_t scale_sk_sz = 100;
+    bool rm_tgt_instr = false;
+    bool add_tgt_instr = false;
+    std::string user_params;  ///< USER_PARAMS, exactly as written
+};
+
+struct options {
+    bool write_only = false;
+    std::optional<outpt::slvr> solver;
+    bool omit_csv_header = false;
+};
+
+/// The command: its flags store their values into `v`, which must outlive it.
+cmdline::command make_command(command_values& v);
+
+/// The options of the run; (false, absent, false) until the body sets them.
+const options& current_options();
+void set_options(bool write_only, std::optional<outpt::slvr> solver, bool omit_csv_header);
+
+/// Once-per-process work before the command line is read; a failure here ends
+/// the process with status 2.
+void startup();
+
+/// The body after the block description has been read: encoding and one of the roads.
+void run_block(const command_values& v, const user_params::user_params& up);
+
+/// The whole command body; failures leave it as telvo::error.
+void body(const command_values& v);
+
+/// A child's exit status as an s-expression; reported as it stands.
+class exit_status_error : public message_error {
+public:
+    using message_error::message_error;
+    std::string sexp() const override { return what(); }
+};
+
+/// Runs `/bin/sh -c command_line`, feeds it `input`, returns its whole standard
+/// output. Without `tolerate`, a failed exit throws exit_status_error
+/// "(Exit_non_zero N)" or "(Signal NAME)"; a shell that cannot start throws sys_error.
+std::string exec_slvr(bool tolerate, const std::string& command_line, const std::string& input);
+
+/// User plus system CPU time, in seconds, of the children that have ended and been waited for.
+double children_cpu_time();
 
 /// Runs the program on the process's argument words; returns the exit status.
 int run(int argc, char** argv);

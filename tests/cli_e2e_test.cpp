@@ -1,0 +1,251 @@
+// Runs the built program and checks its standard output, standard error,
+// exit status and the files it leaves.
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct run_result {
+    std::string out;
+    std::string err;
+    int status = -1;
+};
+
+std::string slurp(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// A scratch directory holding copies of the named block files; the program runs inside it.
+class scratch {
+public:
+    explicit scratch(const std::vector<std::string>& blocks = {}) {
+        std::string tmpl = (fs::temp_directory_path() / "telvo-e2e-XXXXXX").string();
+        dir_ = mkdtemp(tmpl.data());
+        for (const auto& b : blocks) fs::copy_file(fs::path(TELVO_TESTS_DIR) / "blocks" / b, dir_ / b);
+        out_dir_ = fs::path(tmpl + ".io");
+        fs::create_directory(out_dir_);
+    }
+    ~scratch() {
+        fs::remove_all(dir_);
+        fs::remove_all(out_dir_);
+    }
+    const fs::path& dir() const { return dir_; }
+
+    std::set<std::string> files() const {
+        std::set<std::string> names;
+        for (const auto& e : fs::directory_iterator(dir_)) names.insert(e.path().filename().string());
+        return names;
+    }
+
+    run_result run(const std::vector<std::string>& args, const std::string& argv0 = TELVO_BIN) const {
+        const std::string out_path = (out_dir_ / "out").string(), err_path = (out_dir_ / "err").string();
+        posix_spawn_file_actions_t fa;
+        posix_spawn_file_actions_init(&fa);
+        posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
+        posix_spawn_file_actions_addopen(&fa, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addopen(&fa, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addchdir_np(&fa, dir_.c_str());
+        std::vector<char*> argv{const_cast<char*>(argv0.c_str())};
+        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        pid_t pid;
+        run_result r;
+        const int rc = posix_spawn(&pid, TELVO_BIN, &fa, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&fa);
+        if (rc != 0) return r;
+        int st = 0;
+        waitpid(pid, &st, 0);
+        r.status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+        r.out = slurp(out_path);
+        r.err = slurp(err_path);
+        return r;
+    }
+
+private:
+    fs::path dir_;
+    fs::path out_dir_;
+};
+
+std::string parse_error(const std::string& message_lines) {
+    return "Error parsing command line:\n\n" + message_lines +
+           "\nFor usage information, run\n\n  telvo-backend -help\n\n";
+}
+
+std::string uncaught(const std::string& sexp) { return "Uncaught exception:\n  \n  " + sexp + "\n\n"; }
+
+const std::string help = slurp(fs::path(TELVO_TESTS_DIR) / "golden" / "help.txt");
+
+}  // namespace
+
+TEST(CliE2e, ParseErrorReportIsExact) {
+    scratch s({"good.json"});
+    run_result r = s.run({"-solver", "z3", "good.json"});
+    EXPECT_EQ(r.err,
+              "Error parsing command line:\n"
+              "\n"
+              "  failed to parse -solver value \"z3\".\n"
+              "  (Failure \"Unknown solver.\")\n"
+              "\n"
+              "For usage information, run\n"
+              "\n"
+              "  telvo-backend -help\n"
+              "\n");
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.status, 1);
+}
+
+TEST(CliE2e, CommandLine) {
+    struct row {
+        std::vector<std::string> args;
+        std::string out;
+        std::string err;
+        int status;
+    };
+    const std::string int_fail = "(Failure int_of_string)\n";
+    const std::string no_file = "(Sys_error \"missing.json: No such file or directory\")";
+    const row rows[] = {
+        {{"-help"}, help, "", 0},
+        {{"-h"}, help, "", 0},
+        {{"-?"}, help, "", 0},
+        {{"good.json", "-timeout", "3", "-help"}, help, "", 0},
+        {{"-version"}, "0.0\n", "", 0},
+        {{"-v"}, "0.0\n", "", 0},
+        {{"good.json", "-version", "-bogus"}, "0.0\n", "", 0},
+        {{"-timeout", "x", "-help"},
+         "",
+         parse_error("  failed to parse -timeout value \"x\".\n  " + int_fail),
+         1},
+        {{"-bogus", "-help"}, "", parse_error("  unknown flag -bogus\n"), 1},
+        {{"a.json", "b.json", "-help"}, "", parse_error("  too many anonymous arguments\n"), 1},
+        {{"-s", "OMS", "good.json"},
+         "",
+         parse_error("  flag -s is an ambiguous prefix: -scale-progr-len, -scale-sk-sz, -solver\n"),
+         1},
+        {{"-p", "good.json"},
+         "",
+         parse_error("  flag -p is an ambiguous prefix: -path, -print-solver-output\n"),
+         1},
+        {{"-timeout", "5s", "good.json"},
+         "",
+         parse_error("  failed to parse -timeout value \"5s\".\n  " + int_fail),
+         1},
+        {{"-timeout", "", "good.json"},
+         "",
+         parse_error("  failed to parse -timeout value \"\".\n  " + int_fail),
+         1},
+        {{"-t", "1.5", "good.json"},
+         "",
+         parse_error("  failed to parse -timeout value \"1.5\".\n  " + int_fail),
+         1},
+        {{"-scale-sk-sz", "a\tb", "good.json"},
+         "",
+         parse_error("  failed to parse -scale-sk-sz value \"a\\tb\".\n  " + int_fail),
+         1},
+        {{"good.json", "-timeout"}, "", parse_error("  missing argument for flag -timeout\n"), 1},
+        {{"good.json", "-t"}, "", parse_error("  missing argument for flag -timeout\n"), 1},
+        {{"-write-only", "-w", "good.json"},
+         "",
+         parse_error("  flag -write-only passed more than once\n"),
+         1},
+        {{}, "", parse_error("  missing anonymous argument: USER_PARAMS\n"), 1},
+        {{"-timeout", "1"}, "", parse_error("  missing anonymous argument: USER_PARAMS\n"), 1},
+        {{"good.json", "good.json"}, "", parse_error("  too many anonymous arguments\n"), 1},
+        {{"-x.json"}, "", parse_error("  unknown flag -x.json\n"), 1},
+        {{"--solver", "Z3", "good.json"}, "", parse_error("  unknown flag --solver\n"), 1},
+        // Accepted words: the run goes on to the file, which is missing here.
+        {{"-so", "OMS", "missing.json"}, "", uncaught(no_file), 1},
+        {{"-solver", "BCLT", "-timeout", "0x10", "missing.json"}, "", uncaught(no_file), 1},
+        {{"-timeout", "1_5", "-scale-sk-sz", "0", "-scale-progr-len", "-5", "missing.json"},
+         "",
+         uncaught(no_file),
+         1},
+        {{"-anon", "-x.json"}, "", uncaught("(Sys_error \"-x.json: No such file or directory\")"), 1},
+        {{"-"}, "", uncaught("(Sys_error \"-: No such file or directory\")"), 1},
+        // A good block: nothing else to do yet, nothing printed.
+        {{"-solver", "Z3", "-path", "-help", "-write-only", "good.json"}, "", "", 0},
+    };
+    scratch s({"good.json"});
+    for (const auto& r : rows) {
+        std::string name;
+        for (const auto& a : r.args) name += "[" + a + "] ";
+        run_result got = s.run(r.args);
+        EXPECT_EQ(got.out, r.out) << name;
+        EXPECT_EQ(got.err, r.err) << name;
+        EXPECT_EQ(got.status, r.status) << name;
+        EXPECT_EQ(s.files(), std::set<std::string>{"good.json"}) << name;
+    }
+}
+
+TEST(CliE2e, HelpAndErrorsUseTheProgramFileName) {
+    scratch s;
+    run_result h = s.run({"-help"}, "/some/where/other-name");
+    EXPECT_EQ(h.out.find("\n  other-name USER_PARAMS\n"), help.find("\n  telvo-backend USER_PARAMS\n"));
+    run_result e = s.run({}, "/some/where/other-name");
+    EXPECT_NE(e.err.find("\n  other-name -help\n\n"), std::string::npos) << e.err;
+}
+
+TEST(CliE2e, BuildInfoIsOneLine) {
+    scratch s;
+    run_result r = s.run({"-build-info"});
+    EXPECT_EQ(r.status, 0);
+    ASSERT_FALSE(r.out.empty());
+    EXPECT_EQ(r.out.find('\n'), r.out.size() - 1);
+    EXPECT_EQ(r.err, "");
+}
+
+TEST(CliE2e, RejectedFilesEndTheRunWithTheReport) {
+    struct row {
+        std::string block;
+        std::string err;  // exact report; empty: a JSON reader error, checked by its frame
+    };
+    const row rows[] = {
+        {"extra_key.json", uncaught("(Failure User_params.user_params)")},
+        {"bad_word.json",
+         uncaught("(Failure \"Cannot parse word. Either variable (string) or value (int) required.\")")},
+        {"empty.json", ""},
+        {"truncated.json", ""},
+        {"trailing.json", ""},
+    };
+    for (const auto& r : rows) {
+        scratch s({r.block});
+        run_result got = s.run({r.block});
+        EXPECT_EQ(got.status, 1) << r.block;
+        EXPECT_EQ(got.out, "") << r.block;
+        if (!r.err.empty()) {
+            EXPECT_EQ(got.err, r.err) << r.block;
+        } else {
+            const std::string head = "Uncaught exception:\n  \n  (Json_error ";
+            EXPECT_EQ(got.err.substr(0, head.size()), head) << r.block << ": " << got.err;
+            EXPECT_TRUE(got.err.ends_with(")\n\n")) << r.block << ": " << got.err;
+        }
+        EXPECT_EQ(s.files(), std::set<std::string>{r.block}) << r.block;
+    }
+}
+
+TEST(CliE2e, MissingFileInAnotherDirectory) {
+    scratch s;
+    fs::create_directory(s.dir() / "d");
+    run_result r = s.run({"d/none.json"});
+    EXPECT_EQ(r.err, uncaught("(Sys_error \"d/none.json: No such file or directory\")"));
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_TRUE(fs::is_empty(s.dir() / "d"));
+}

@@ -1,0 +1,109 @@
+#include "cmdline.hpp"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "failure.hpp"
+
+namespace cl = telvo::cmdline;
+
+TEST(Cmdline, IntOfString) {
+    struct row {
+        const char* text;
+        bool ok;
+        std::int64_t want;
+    };
+    const row rows[] = {
+        {"0", true, 0},
+        {"+7", true, 7},
+        {"-5", true, -5},
+        {"0x10", true, 16},
+        {"0XfF", true, 255},
+        {"-0x10", true, -16},
+        {"0o17", true, 15},
+        {"0B101", true, 5},
+        {"0u42", true, 42},
+        {"1_5", true, 15},
+        {"1__5_", true, 15},
+        {"0x1_0", true, 16},
+        {"007", true, 7},
+        {"4611686018427387903", true, 4611686018427387903},
+        {"-4611686018427387904", true, -4611686018427387903 - 1},
+        {"0x3fffffffffffffff", true, 4611686018427387903},
+        {"4611686018427387904", false, 0},
+        {"-4611686018427387905", false, 0},
+        {"0x4000000000000000", false, 0},
+        {"0xffffffffffffffff", false, 0},
+        {"99999999999999999999999", false, 0},
+        {"", false, 0},
+        {"-", false, 0},
+        {"+", false, 0},
+        {"_1", false, 0},
+        {"0x", false, 0},
+        {"0x_1", false, 0},
+        {"0b2", false, 0},
+        {"0o8", false, 0},
+        {"5s", false, 0},
+        {"1.5", false, 0},
+        {" 5", false, 0},
+        {"5 ", false, 0},
+        {"--5", false, 0},
+        {"1e3", false, 0},
+    };
+    for (const auto& r : rows) {
+        if (r.ok) {
+            EXPECT_EQ(cl::int_of_string(r.text), r.want) << r.text;
+            continue;
+        }
+        try {
+            cl::int_of_string(r.text);
+            ADD_FAILURE() << "accepted " << r.text;
+        } catch (const telvo::failure& e) {
+            EXPECT_EQ(e.sexp(), "(Failure int_of_string)") << r.text;
+        }
+    }
+}
+
+TEST(Cmdline, ProgramName) {
+    EXPECT_EQ(cl::program_name("/usr/local/bin/telvo-backend"), "telvo-backend");
+    EXPECT_EQ(cl::program_name("./x"), "x");
+    EXPECT_EQ(cl::program_name("x"), "x");
+}
+
+// A command unlike the program's: a flag name that is a prefix of another, and
+// a description too long for one line.
+TEST(Cmdline, ExactNameWinsAndHelpFillsLines) {
+    std::string got;
+    cl::command cmd{
+        "sum",
+        "1",
+        "b",
+        "FILE",
+        {
+            {"ab", "", "short", cl::arity::none, [&](const std::string&) { got += "ab;"; }},
+            {"abc", "N", "word " + std::string(60, 'x') + " and more words to fill the line after it",
+             cl::arity::one, [&](const std::string& a) { got += "abc=" + a + ";"; }},
+        }};
+    std::ostringstream out, err;
+    cl::outcome o = cl::parse(cmd, {"-ab", "-abc", "-ab", "f"}, "p", out, err);
+    EXPECT_TRUE(o.run) << err.str();
+    EXPECT_EQ(got, "ab;abc=-ab;");
+
+    o = cl::parse(cmd, {"-a", "f"}, "p", out, err);
+    EXPECT_FALSE(o.run);
+    EXPECT_EQ(o.exit_status, 1);
+    EXPECT_NE(err.str().find("  flag -a is an ambiguous prefix: -ab, -abc\n"), std::string::npos)
+        << err.str();
+
+    const std::string pad(17, ' ');  // the width of "[-build-info]", plus four
+    EXPECT_EQ(cl::help_screen(cmd, "p"),
+              "sum\n\n  p FILE\n\n=== flags ===\n\n"
+              "  [-ab]          short\n"
+              "  [-abc N]       word\n" +
+                  pad + std::string(60, 'x') + "\n" + pad + "and more words to fill the line after it\n" +
+                  "  [-build-info]  print info about this build and exit\n"
+                  "  [-version]     print the version of this build and exit\n"
+                  "  [-help]        print this help text and exit\n" +
+                  pad + "(alias: -?)\n\n");
+}

@@ -1,0 +1,201 @@
+#include "user_params.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "failure.hpp"
+#include "json.hpp"
+
+namespace up = telvo::user_params;
+using telvo::json::parse;
+
+namespace {
+
+// A good instruction and block, spliced into the cases below as text.
+const std::string instr =
+    R"j({"id":"ADD_0","opcode":"01","disasm":"ADD","inpt_sk":["s(0)",7],"outpt_sk":["s(2)"],"commutative":true,"gas":3})j";
+std::string rest(const std::string& vars = R"j(["s(0)","s(1)"])j") {
+    return R"j("vars":)j" + vars +
+           R"j(,"src_ws":["s(0)","s(1)"],"tgt_ws":["s(1)","s(0)"],"init_progr_len":2,)j"
+           R"j("current_cost":6)j";
+}
+
+std::string block(const std::string& head, const std::string& instrs = "[]", const std::string& vars = "") {
+    return "{" + head + (vars.empty() ? rest() : rest(vars)) + R"j(,"user_instrs":)j" + instrs + "}";
+}
+
+const char* word_err = "Cannot parse word. Either variable (string) or value (int) required.";
+
+}  // namespace
+
+TEST(UserParams, ReadsAGoodBlockWhateverTheKeyOrder) {
+    const std::string texts[] = {
+        block(R"j("max_progr_len":2,"max_sk_sz":3,)j", "[" + instr + "]"),
+        R"j({"user_instrs":[{"gas":3,"commutative":true,"outpt_sk":["s(2)"],"inpt_sk":["s(0)",7],"disasm":"ADD",)j"
+        R"j("opcode":"01","id":"ADD_0"}],"current_cost":6,"init_progr_len":2,"tgt_ws":["s(1)","s(0)"],)j"
+        R"j("src_ws":["s(0)","s(1)"],"vars":["s(0)","s(1)"],"max_sk_sz":3,"max_progr_len":2})j",
+    };
+    for (const auto& text : texts) {
+        auto r = up::user_params_of_json(parse(text));
+        ASSERT_TRUE(r.is_ok()) << text << ": " << r.error_text();
+        const up::user_params& p = r.value();
+        EXPECT_EQ(p.n, 2);
+        EXPECT_EQ(p.k, 3);
+        EXPECT_EQ(p.ss, (std::vector<std::string>{"s(0)", "s(1)"}));
+        ASSERT_EQ(p.tgt_ws.size(), 2u);
+        EXPECT_EQ(p.tgt_ws[0].name, "s(1)");
+        EXPECT_EQ(p.init_progr_len, 2);
+        EXPECT_EQ(p.curr_cst, 6);
+        ASSERT_EQ(p.user_instrs.size(), 1u);
+        const up::user_instr& ui = p.user_instrs[0];
+        EXPECT_EQ(ui.id, "ADD_0");
+        EXPECT_EQ(ui.opcode, "01");
+        EXPECT_EQ(ui.disasm, "ADD");
+        ASSERT_EQ(ui.inpt_sk.size(), 2u);
+        EXPECT_EQ(ui.inpt_sk[1].k, up::user_word::kind::Val);
+        EXPECT_EQ(ui.inpt_sk[1].val, 7);
+        EXPECT_TRUE(ui.commutative);
+        EXPECT_EQ(ui.gas, 3);
+    }
+}
+
+TEST(UserParams, ErrorPrecedence) {
+    struct row {
+        const char* name;
+        std::string text;
+        std::string want;  // error text; empty: the block reads
+    };
+    const std::string good = R"j("max_progr_len":2,"max_sk_sz":3,)j";
+    const row rows[] = {
+        {"not an object: array", "[]", "User_params.user_params"},
+        {"not an object: string", R"j("x")j", "User_params.user_params"},
+        {"not an object: null", "null", "User_params.user_params"},
+        {"good block", block(good), ""},
+        {"extra key after all good keys",
+         R"j({"max_progr_len":2,"max_sk_sz":3,)j" + rest() + R"j(,"user_instrs":[],"x":1})j",
+         "User_params.user_params"},
+        {"extra key beats missing and bad keys", R"j({"max_sk_sz":"3","Vars":[]})j",
+         "User_params.user_params"},
+        {"key with trailing blank", block(R"j("max_progr_len":2,"max_sk_sz ":3,)j"),
+         "User_params.user_params"},
+        {"empty object", "{}", "User_params.user_params.user_instrs"},
+        {"missing key", block(R"j("max_progr_len":2,)j"), "User_params.user_params.k"},
+        {"float", block(R"j("max_progr_len":2,"max_sk_sz":3.0,)j"), "User_params.user_params.k"},
+        {"string of digits", block(R"j("max_progr_len":2,"max_sk_sz":"3",)j"), "User_params.user_params.k"},
+        {"2^62", block(R"j("max_progr_len":2,"max_sk_sz":4611686018427387904,)j"),
+         "User_params.user_params.k"},
+        {"-2^62-1", block(R"j("max_progr_len":-4611686018427387905,"max_sk_sz":3,)j"),
+         "User_params.user_params.n"},
+        {"repeated key: last good", block(R"j("max_progr_len":2,"max_sk_sz":"x","max_sk_sz":3,)j"), ""},
+        {"repeated key: last bad", block(R"j("max_progr_len":2,"max_sk_sz":3,"max_sk_sz":"x",)j"),
+         "User_params.user_params.k"},
+        {"current_cost reported by field name",
+         R"j({"max_progr_len":2,"max_sk_sz":3,"vars":[],"src_ws":[],"tgt_ws":[],"init_progr_len":0,)j"
+         R"j("current_cost":null,"user_instrs":[]})j",
+         "User_params.user_params.curr_cst"},
+        {"vars holds a number", block(good, "[]", R"j(["a",1])j"), "Consts.user_const"},
+        {"vars is a single string", block(good, "[]", R"j("a")j"), "User_params.user_params.ss"},
+        {"instruction error beats missing current_cost",
+         R"j({"max_progr_len":2,"max_sk_sz":3,"vars":[],"src_ws":[],"tgt_ws":[],"init_progr_len":0,)j"
+         R"j("user_instrs":[{"id":"A","opcode":"01","disasm":"A","inpt_sk":[],"outpt_sk":[],"commutative":false,"gas":"3"}]})j",
+         "User_params.user_instr.gas"},
+        {"word error beats missing max_progr_len",
+         R"j({"max_sk_sz":3,"vars":[],"src_ws":[1.5],"tgt_ws":[],"init_progr_len":0,"current_cost":0,"user_instrs":[]})j",
+         word_err},
+        {"first bad word wins",
+         R"j({"max_progr_len":1,"max_sk_sz":3,"vars":[],"src_ws":["a",true,{}],"tgt_ws":[],"init_progr_len":0,)j"
+         R"j("current_cost":0,"user_instrs":[]})j",
+         word_err},
+        {"instruction with extra key", block(good, R"j([{"id":"A","x":1}])j"), "User_params.user_instr"},
+        {"instruction that is an array", block(good, "[[]]"), "User_params.user_instr"},
+        {"earlier bad instruction wins", block(good, R"j([{"gas":"x"},{"id":"A","x":1}])j"),
+         "User_params.user_instr.gas"},
+        {"instruction order: commutative before the earlier fields",
+         block(good, R"j([{"commutative":1,"gas":3}])j"), "User_params.user_instr.commutative"},
+        {"instruction order: id last",
+         block(good, R"j([{"opcode":"01","disasm":"A","inpt_sk":[],"outpt_sk":[],)j"
+                     R"j("commutative":false,"gas":3}])j"),
+         "User_params.user_instr.id"},
+        {"instruction word error",
+         block(good, R"j([{"id":"A","opcode":"01","disasm":"A","inpt_sk":[null],)j"
+                     R"j("outpt_sk":[],"commutative":false,"gas":3}])j"),
+         word_err},
+        {"user_instrs not an array", block(good, "{}"), "User_params.user_params.user_instrs"},
+        {"all lists empty",
+         R"j({"max_progr_len":0,"max_sk_sz":0,"vars":[],"src_ws":[],"tgt_ws":[],"init_progr_len":0,)j"
+         R"j("current_cost":0,"user_instrs":[]})j",
+         ""},
+        {"no checks across fields or of meaning",
+         block(
+             R"j("max_progr_len":-1,"max_sk_sz":-3,)j",
+             R"j([{"id":"PUSH","opcode":"zz","disasm":"","inpt_sk":["nope"],"outpt_sk":[],"commutative":false,"gas":-1},)j"
+             R"j({"id":"PUSH","opcode":"zz","disasm":"","inpt_sk":[],"outpt_sk":[],"commutative":false,"gas":0}])j"),
+         ""},
+    };
+    for (const auto& r : rows) {
+        auto res = up::user_params_of_json(parse(r.text));
+        if (r.want.empty()) {
+            EXPECT_TRUE(res.is_ok()) << r.name << ": " << res.error_text();
+        } else {
+            ASSERT_FALSE(res.is_ok()) << r.name;
+            EXPECT_EQ(res.error_text(), r.want) << r.name;
+        }
+    }
+}
+
+TEST(UserParams, Words) {
+    struct row {
+        const char* json;
+        bool is_val;
+        const char* want;  // the name, or the value in decimal
+    };
+    const row good[] = {
+        {R"j("17")j", false, "17"},
+        {R"j("s(0)")j", false, "s(0)"},
+        {"-5", true, "-5"},
+        {"4611686018427387904", true, "4611686018427387904"},
+        {"-4611686018427387905", true, "-4611686018427387905"},
+        {"12345678901234567890123456789012345678901234567890123456789012345678901234567890", true,
+         "12345678901234567890123456789012345678901234567890123456789012345678901234567890"},
+    };
+    for (const auto& r : good) {
+        auto w = up::user_word_of_json(parse(r.json));
+        ASSERT_TRUE(w.is_ok()) << r.json;
+        EXPECT_EQ(w.value().k == up::user_word::kind::Val, r.is_val) << r.json;
+        EXPECT_EQ(r.is_val ? w.value().val.get_str() : w.value().name, r.want) << r.json;
+    }
+    for (const char* bad : {"true", "null", "1.5", "[]", "{}"}) {
+        auto w = up::user_word_of_json(parse(bad));
+        ASSERT_FALSE(w.is_ok()) << bad;
+        EXPECT_EQ(w.error_text(), word_err) << bad;
+    }
+}
+
+TEST(UserParams, ExnRaisesTheBareText) {
+    try {
+        up::user_params_of_json_exn(parse(R"j({"x":1})j"));
+        FAIL() << "no failure";
+    } catch (const telvo::failure& e) {
+        EXPECT_STREQ(e.what(), "User_params.user_params");
+        EXPECT_EQ(e.sexp(), "(Failure User_params.user_params)");
+    }
+}
+
+TEST(UserParams, WritersKeepOrderAndWriteWordsAsStrings) {
+    const std::string text =
+        R"j({"max_progr_len":2,"max_sk_sz":3,"vars":["s(0)"],"src_ws":["s(0)",-12,123456789012345678901234567890],)j"
+        R"j("tgt_ws":[],"init_progr_len":2,"current_cost":6,"user_instrs":[)j" +
+        instr + "]}";
+    up::user_params p = up::user_params_of_json_exn(parse(text));
+    const std::string written = telvo::json::to_string(up::user_params_to_json(p));
+    EXPECT_EQ(
+        written,
+        R"j({"max_progr_len":2,"max_sk_sz":3,"vars":["s(0)"],"src_ws":["s(0)","-12","123456789012345678901234567890"],)j"
+        R"j("tgt_ws":[],"init_progr_len":2,"current_cost":6,"user_instrs":[{"id":"ADD_0","opcode":"01",)j"
+        R"j("disasm":"ADD","inpt_sk":["s(0)","7"],"outpt_sk":["s(2)"],"commutative":true,"gas":3}]})j");
+    // Read back, every numeric word has become a variable of that name.
+    up::user_params again = up::user_params_of_json_exn(parse(written));
+    EXPECT_EQ(again.src_ws[1].k, up::user_word::kind::Const);
+    EXPECT_EQ(again.src_ws[1].name, "-12");
+}
