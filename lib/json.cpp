@@ -4,9 +4,11 @@
 
 #include <nlohmann/json.hpp>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
-#include <fstream>
 #include <sstream>
 
 namespace telvo::json {
@@ -99,12 +101,23 @@ value parse(const std::string& text) {
 }
 
 value read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw sys_error(path + ": " + std::strerror(errno));
-    std::ostringstream buf;
-    buf << in.rdbuf();
-    if (in.bad()) throw sys_error(path + ": " + std::strerror(errno));
-    return parse(buf.str());
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) throw sys_error(path + ": " + std::strerror(errno));
+    std::string text;
+    char buf[65536];
+    for (;;) {
+        const ssize_t got = ::read(fd, buf, sizeof buf);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) {
+            const int err = errno;
+            ::close(fd);
+            throw sys_error(path + ": " + std::strerror(err));
+        }
+        if (got == 0) break;
+        text.append(buf, static_cast<std::size_t>(got));
+    }
+    ::close(fd);
+    return parse(text);
 }
 
 std::string quote(const std::string& text) {

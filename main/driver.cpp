@@ -16,7 +16,12 @@
 #include <new>
 
 #include "cmdline.hpp"
+#include "enc.hpp"
+#include "instruction.hpp"
 #include "json.hpp"
+#include "params.hpp"
+#include "print_trgt.hpp"
+#include "z3util.hpp"
 
 extern char** environ;
 
@@ -206,9 +211,57 @@ void set_options(bool write_only, std::optional<outpt::slvr> solver, bool omit_c
 
 void startup() {
     // The process-wide contexts are made here, before the command line is read.
+    z3util::init();
+    instruction::push();
+    (void)outpt::csv_header;
 }
 
-void run_block(const command_values&, const user_params::user_params&) {}
+std::string output_dir(const std::string& path) {
+    if (path.empty()) return ".";
+    const std::size_t end = path.find_last_not_of('/');
+    if (end == std::string::npos) return "/";
+    const std::string q = path.substr(0, end + 1);
+    const std::size_t slash = q.rfind('/');
+    if (slash == std::string::npos) return ".";
+    const std::size_t dir_end = q.find_last_not_of('/', slash);
+    return dir_end == std::string::npos ? "/" : q.substr(0, dir_end + 1);
+}
+
+std::string solver_command(outpt::slvr s, const std::string& path, std::int64_t timeout) {
+    switch (s) {
+    case outpt::slvr::Z3: return path + " -in ";
+    case outpt::slvr::BCLT: return path + " -tlimit " + std::to_string(timeout) + " -success false ";
+    case outpt::slvr::OMS: return path;
+    }
+    return path;
+}
+
+void run_block(const command_values& v, const user_params::user_params& up) {
+    const params::t p = params::mk(v.scale_progr_len, v.scale_sk_sz, instruction::predef, up);
+    const z3util::term hard = enc::enc_block(v.rm_tgt_instr, v.add_tgt_instr, p);
+    const z3util::soft_constraints soft = enc::enc_weight(p);
+    const z3util::term objective = z3util::get_objectives(hard, soft);
+    const std::string dir = output_dir(v.user_params);
+
+    if (!v.solver) {
+        const z3util::model m = z3util::solve_max_model_exn(hard, soft);
+        outpt::write_model(dir + "/model", m);
+        const print_trgt::trgt_prgrm tp = print_trgt::show_trgt_prgrm(m, objective, p);
+        outpt::write_file(dir + "/result.json", json::to_string(print_trgt::trgt_prgrm_to_json(tp)));
+        return;
+    }
+
+    const std::string script = outpt::show_smt(*v.solver, hard, soft, v.timeout);
+    if (v.write_only) {
+        outpt::write_all(dir, *v.solver, script, objective, p);
+        return;
+    }
+    const std::string answer = exec_slvr(true, solver_command(*v.solver, v.path, v.timeout), script);
+    const outpt::rslt r = outpt::parse_slvr_outpt(answer, *v.solver, v.user_params, p);
+    const double time = children_cpu_time();
+    std::cout << outpt::show_csv(r, v.omit_csv_header, time) << '\n' << std::flush;
+    if (v.print_solver_output) std::cout << answer << '\n' << std::flush;
+}
 
 void body(const command_values& v) {
     set_options(v.write_only, v.solver, v.omit_csv_header);

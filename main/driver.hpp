@@ -43,6 +43,13 @@ void set_options(bool write_only, std::optional<outpt::slvr> solver, bool omit_c
 /// the process with status 2.
 void startup();
 
+/// The directory of the block file, where every output file goes: "." for a
+/// bare file name, "/" for a file in the root directory.
+std::string output_dir(const std::string& path);
+
+/// The shell command line that starts the solver.
+std::string solver_command(outpt::slvr s, const std::string& path, std::int64_t timeout);
+
 /// The body after the block description has been read: encoding and one of the roads.
 void run_block(const command_values& v, const user_params::user_params& up);
 
