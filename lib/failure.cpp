@@ -47,20 +47,11 @@ namespace telvo {
 
 namespace {
 
-constexpr std::uint64_t two62 = std::uint64_t{1} << 62;
-
 int digit_value(char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'z') return c - 'a' + 10;
     if (c >= 'A' && c <= 'Z') return c - 'A' + 10;
     return 99;
-}
-
-// Wraps into the 63-bit range -2^62 .. 2^62-1.
-std::int64_t wrap63(std::uint64_t v) {
-    v &= (two62 << 1) - 1;
-    return v >= two62 ? static_cast<std::int64_t>(v) - static_cast<std::int64_t>(two62 << 1)
-                      : static_cast<std::int64_t>(v);
 }
 
 }  // namespace
@@ -70,34 +61,27 @@ std::optional<std::int64_t> int_of_string_opt(std::string_view s) {
     bool negative = false;
     if (i < s.size() && (s[i] == '-' || s[i] == '+')) negative = s[i++] == '-';
     int base = 10;
-    bool signed_decimal = true;
     if (i + 1 < s.size() && s[i] == '0') {
         switch (s[i + 1]) {
-        case 'x': case 'X': base = 16; break;
-        case 'o': case 'O': base = 8; break;
-        case 'b': case 'B': base = 2; break;
-        case 'u': case 'U': base = 10; break;
-        default: base = 0;
-        }
-        if (base != 0) {
-            signed_decimal = false;
-            i += 2;
-        } else {
-            base = 10;
+        case 'x': case 'X': base = 16; i += 2; break;
+        case 'o': case 'O': base = 8; i += 2; break;
+        case 'b': case 'B': base = 2; i += 2; break;
+        case 'u': case 'U': i += 2; break;
+        default: break;
         }
     }
     if (i >= s.size() || digit_value(s[i]) >= base) return std::nullopt;
-    // Signed decimals must fit the range; other forms may use all 63 bits and wrap.
-    const std::uint64_t limit = signed_decimal ? (negative ? two62 : two62 - 1) : (two62 << 1) - 1;
-    std::uint64_t r = 0;
+    // Values outside the range are rejected in every base rather than wrapped.
+    const std::uint64_t limit = negative ? std::uint64_t{1} << 62 : (std::uint64_t{1} << 62) - 1;
+    std::uint64_t magnitude = 0;
     for (; i < s.size(); ++i) {
         if (s[i] == '_') continue;
         const int d = digit_value(s[i]);
         if (d >= base) return std::nullopt;
-        if (r > (limit - static_cast<std::uint64_t>(d)) / static_cast<std::uint64_t>(base)) return std::nullopt;
-        r = r * static_cast<std::uint64_t>(base) + static_cast<std::uint64_t>(d);
+        magnitude = magnitude * static_cast<std::uint64_t>(base) + static_cast<std::uint64_t>(d);
+        if (magnitude > limit) return std::nullopt;
     }
-    return wrap63(negative ? (~r + 1) : r);
+    return negative ? -static_cast<std::int64_t>(magnitude - 1) - 1 : static_cast<std::int64_t>(magnitude);
 }
 
 }  // namespace telvo

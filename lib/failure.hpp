@@ -64,7 +64,7 @@ public:
 
 /// Reads a machine integer the way the system's integer readers do: an optional
 /// sign, then decimal digits or 0x/0o/0b/0u with digits of that base, underscores
-/// allowed after the first digit; the value is a 63-bit integer. Nothing else.
+/// allowed after the first digit; the value must lie in -2^62 .. 2^62-1.
 std::optional<std::int64_t> int_of_string_opt(std::string_view text);
 
 /// Quotes a text the way OCaml's %S does: double quotes, backslash escapes,

@@ -1,6 +1,5 @@
 #include "z3util.hpp"
 
-#include <charconv>
 
 namespace telvo::z3util {
 
@@ -271,14 +270,9 @@ term eval_const(model m, term t) {
 
 std::int64_t solve_objectives(model m, term t) {
     const std::string text = numeral_string(eval_const(m, t));
-    std::int64_t v = 0;
-    const char* first = text.data();
-    const char* last = first + text.size();
-    auto [end, ec] = std::from_chars(first, last, v);
-    if (ec != std::errc() || end != last || text.empty() || v < -(std::int64_t{1} << 62) ||
-        v > (std::int64_t{1} << 62) - 1)
-        fail_int_of_string(text);
-    return v;
+    const std::optional<std::int64_t> v = int_of_string_opt(text);
+    if (!v) fail_int_of_string(text);
+    return *v;
 }
 
 Z3_sort bv_sort(unsigned width) { return keep_sort(Z3_mk_bv_sort(ctx(), width)); }

@@ -80,59 +80,12 @@ std::vector<std::string> fill(std::string_view text, std::size_t width) {
     return lines;
 }
 
-int digit_value(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return 99;
-}
-
 }  // namespace
 
 std::int64_t int_of_string(const std::string& text) {
-    const auto bad = [] { throw failure("int_of_string"); };
-    std::size_t p = 0;
-    bool neg = false;
-    if (p < text.size() && (text[p] == '-' || text[p] == '+')) neg = text[p++] == '-';
-    int base = 10;
-    if (p + 1 < text.size() && text[p] == '0') {
-        switch (text[p + 1]) {
-            case 'x':
-            case 'X':
-                base = 16;
-                p += 2;
-                break;
-            case 'o':
-            case 'O':
-                base = 8;
-                p += 2;
-                break;
-            case 'b':
-            case 'B':
-                base = 2;
-                p += 2;
-                break;
-            case 'u':
-            case 'U':
-                base = 10;
-                p += 2;
-                break;
-            default:
-                break;
-        }
-    }
-    if (p >= text.size() || digit_value(text[p]) >= base) bad();
-    // Out-of-range values of every base are rejected rather than wrapped.
-    const std::uint64_t limit = neg ? std::uint64_t{1} << 62 : (std::uint64_t{1} << 62) - 1;
-    std::uint64_t mag = 0;
-    for (; p < text.size(); ++p) {
-        if (text[p] == '_') continue;
-        int d = digit_value(text[p]);
-        if (d >= base) bad();
-        mag = mag * base + d;
-        if (mag > limit) bad();
-    }
-    return neg ? -static_cast<std::int64_t>(mag - 1) - 1 : static_cast<std::int64_t>(mag);
+    const std::optional<std::int64_t> v = int_of_string_opt(text);
+    if (!v) throw failure("int_of_string");
+    return *v;
 }
 
 std::string program_name(const char* argv0) {

@@ -36,7 +36,8 @@ TEST(Failure, IntOfString) {
         {"4611686018427387903", 4611686018427387903LL},
         {"-4611686018427387904", -4611686018427387904LL},
         {"4611686018427387904", std::nullopt}, {"-4611686018427387905", std::nullopt},
-        {"0x7fffffffffffffff", -1}, {"0x8000000000000000", std::nullopt},
+        {"0x3fffffffffffffff", 4611686018427387903LL}, {"0x4000000000000000", std::nullopt},
+        {"-0x4000000000000000", -4611686018427387904LL},
         {"", std::nullopt}, {"-", std::nullopt}, {"_1", std::nullopt}, {"5s", std::nullopt},
         {"1.5", std::nullopt}, {" 5", std::nullopt}, {"0x", std::nullopt}, {"0b2", std::nullopt},
     };
