@@ -232,12 +232,9 @@ std::string output_dir(const std::string& path) {
 
 std::string solver_command(outpt::slvr s, const std::string& path, std::int64_t timeout) {
     switch (s) {
-        case outpt::slvr::Z3:
-            return path + " -in ";
-        case outpt::slvr::BCLT:
-            return path + " -tlimit " + std::to_string(timeout) + " -success false ";
-        case outpt::slvr::OMS:
-            return path;
+    case outpt::slvr::Z3: return path + " -in ";
+    case outpt::slvr::BCLT: return path + " -tlimit " + std::to_string(timeout) + " -success false ";
+    case outpt::slvr::OMS: return path;
     }
     return path;
 }

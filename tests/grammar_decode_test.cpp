@@ -1,12 +1,6 @@
 // Solver answers decoded against the parameters of a real block, and the scripts
 // built from the problem text that Z3 really prints.
 
-#include <gtest/gtest.h>
-
-#include <string>
-#include <utility>
-#include <vector>
-
 #include "enc.hpp"
 #include "failure.hpp"
 #include "instruction.hpp"
@@ -15,6 +9,12 @@
 #include "params.hpp"
 #include "test_util.hpp"
 #include "user_params.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
 
 using namespace telvo;
 using outpt::slvr;
@@ -44,12 +44,9 @@ std::string answer(slvr s, const entries& model) {
                                : "  (define-fun " + name + " () Int\n    " + value + ")\n";
     }
     switch (s) {
-        case slvr::Z3:
-            return "sat\n(objectives\n (gas 5)\n)\n(model\n" + text + ")\n";
-        case slvr::BCLT:
-            return "\n(optimal 11)\n(model\n" + text + ")\n";
-        case slvr::OMS:
-            return "sat\n(objectives\n (gas 7)\n)\n(\n" + text + ")\n";
+    case slvr::Z3: return "sat\n(objectives\n (gas 5)\n)\n(model\n" + text + ")\n";
+    case slvr::BCLT: return "\n(optimal 11)\n(model\n" + text + ")\n";
+    case slvr::OMS: return "sat\n(objectives\n (gas 7)\n)\n(\n" + text + ")\n";
     }
     return {};
 }
