@@ -140,7 +140,8 @@ pid_t spawn_shell(const std::string& command_line, int child_in, int child_out, 
 }
 
 // Writes the input and reads the answer at the same time, so a child that
-// answers before it has read everything cannot block us both.
+// answers before it has read everything cannot block us both. Each side runs to
+// its own end: a child may close its output and still read the rest of its input.
 std::string exchange(fd_guard& to_child, fd_guard& from_child, const std::string& input) {
     if (::fcntl(to_child.get(), F_SETFL, ::fcntl(to_child.get(), F_GETFL) | O_NONBLOCK) != 0)
         fail_sys("pipe", errno);
@@ -148,14 +149,16 @@ std::string exchange(fd_guard& to_child, fd_guard& from_child, const std::string
     std::size_t written = 0;
     if (input.empty()) to_child.reset();
     char buf[65536];
-    while (from_child.get() >= 0) {
-        pollfd fds[2] = {{from_child.get(), POLLIN, 0}, {to_child.get(), POLLOUT, 0}};
-        nfds_t n = to_child.get() >= 0 ? 2 : 1;
+    while (from_child.get() >= 0 || to_child.get() >= 0) {
+        pollfd fds[2];
+        nfds_t n = 0;
+        pollfd* rd = from_child.get() >= 0 ? &(fds[n++] = {from_child.get(), POLLIN, 0}) : nullptr;
+        pollfd* wr = to_child.get() >= 0 ? &(fds[n++] = {to_child.get(), POLLOUT, 0}) : nullptr;
         if (::poll(fds, n, -1) < 0) {
             if (errno == EINTR) continue;
             fail_sys("poll", errno);
         }
-        if (n == 2 && fds[1].revents != 0) {
+        if (wr && wr->revents != 0) {
             ssize_t w = ::write(to_child.get(), input.data() + written, input.size() - written);
             if (w > 0) {
                 written += static_cast<std::size_t>(w);
@@ -166,7 +169,7 @@ std::string exchange(fd_guard& to_child, fd_guard& from_child, const std::string
                 fail_sys("pipe", errno);
             }
         }
-        if (fds[0].revents != 0) {
+        if (rd && rd->revents != 0) {
             ssize_t r = ::read(from_child.get(), buf, sizeof buf);
             if (r > 0) {
                 answer.append(buf, static_cast<std::size_t>(r));

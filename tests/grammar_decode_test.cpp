@@ -1,0 +1,180 @@
+// Solver answers decoded against the parameters of a real block, and the scripts
+// built from the problem text that Z3 really prints.
+
+#include "enc.hpp"
+#include "failure.hpp"
+#include "instruction.hpp"
+#include "json.hpp"
+#include "outpt.hpp"
+#include "params.hpp"
+#include "test_util.hpp"
+#include "user_params.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <utility>
+#include <vector>
+
+using namespace telvo;
+using outpt::slvr;
+
+namespace {
+
+// Four steps; numbers PUSH 0, POP 1, NOP 2, SWAP1 3, SWAP2 4, DUP1 5, DUP2 6, EXP 7.
+const char* const block_json = R"json({
+  "max_progr_len": 4, "max_sk_sz": 3, "vars": ["s(0)", "s(1)", "s(2)"],
+  "src_ws": ["s(0)", "s(1)"], "tgt_ws": ["s(2)"], "init_progr_len": 4, "current_cost": 20,
+  "user_instrs": [{"id": "EXP_0", "opcode": "0a", "disasm": "EXP", "inpt_sk": ["s(0)", "s(1)"],
+                   "outpt_sk": ["s(2)"], "commutative": false, "gas": 10}]
+})json";
+
+params::t block_params(std::int64_t scale_progr_len = 100) {
+    const user_params::user_params up = user_params::user_params_of_json_exn(json::parse(block_json));
+    return params::mk(scale_progr_len, 100, instruction::predef, up);
+}
+
+using entries = std::vector<std::pair<std::string, std::string>>;
+
+// The optimum form of each solver's answer around a model holding the entries.
+std::string answer(slvr s, const entries& model) {
+    std::string text;
+    for (const auto& [name, value] : model) {
+        text += s == slvr::OMS ? "  (" + name + " " + value + ")\n"
+                               : "  (define-fun " + name + " () Int\n    " + value + ")\n";
+    }
+    switch (s) {
+    case slvr::Z3: return "sat\n(objectives\n (gas 5)\n)\n(model\n" + text + ")\n";
+    case slvr::BCLT: return "\n(optimal 11)\n(model\n" + text + ")\n";
+    case slvr::OMS: return "sat\n(objectives\n (gas 7)\n)\n(\n" + text + ")\n";
+    }
+    return {};
+}
+
+// The entries of a program given as instruction numbers and pushed values.
+entries program(const std::vector<std::pair<std::string, std::string>>& steps) {
+    entries out;
+    for (std::size_t j = 0; j < steps.size(); ++j) {
+        out.emplace_back("t_" + std::to_string(j), steps[j].first);
+        out.emplace_back("a_" + std::to_string(j), steps[j].second);
+    }
+    return out;
+}
+
+class GrammarDecode : public test::Z3Test {};
+
+TEST_F(GrammarDecode, AnswersOfEverySolverDecodeAgainstTheBlock) {
+    struct row {
+        const char* name;
+        entries model;
+        std::string want;  ///< the CSV row with time 0, or the failure's text
+    };
+    const std::string not_found = "List.Assoc.find_exn: not found";
+    entries duplicate = program({{"7", "0"}, {"1", "0"}, {"2", "0"}, {"2", "0"}});
+    duplicate.insert(duplicate.begin() + 1, {"t_0", "1"});
+    entries missing_a = program({{"7", "0"}, {"1", "0"}, {"2", "0"}, {"2", "0"}});
+    missing_a.erase(missing_a.begin() + 3);  // a_1, of a POP step
+    const row rows[] = {
+        {"saves 8", program({{"7", "0"}, {"1", "0"}, {"2", "0"}, {"2", "0"}}),
+         "b.json,12,true,false,20,8,0.,\"EXP POP NOP NOP\",\"0a50\""},
+        {"costlier than the source", program({{"0", "256"}, {"7", "9"}, {"7", "0"}, {"1", "0"}}),
+         "b.json,25,true,false,20,0,0.,\"PUSH2 256 EXP EXP POP\",\"6101000a0a50\""},
+        {"as costly as the source", program({{"7", "0"}, {"2", "0"}, {"7", "0"}, {"2", "0"}}),
+         "b.json,20,true,false,20,0,0.,\"EXP NOP EXP NOP\",\"0a0a\""},
+        {"first of two t_0 wins", duplicate, "b.json,12,true,false,20,8,0.,\"EXP POP NOP NOP\",\"0a50\""},
+        {"a negative value is no pair", program({{"7", "0"}, {"1", "(- 5)"}, {"2", "0"}, {"2", "0"}}),
+         not_found},
+        {"a_ missing for a POP step", missing_a, not_found},
+        {"t_ names no instruction", program({{"8", "0"}, {"1", "0"}, {"2", "0"}, {"2", "0"}}), not_found},
+        {"t_ not an integer", program({{"7", "0"}, {"1", "0"}, {"x7", "0"}, {"2", "0"}}),
+         "Int.of_string: \"x7\""},
+        {"t_ out of range", program({{"7", "0"}, {"4611686018427387904", "0"}, {"2", "0"}, {"2", "0"}}),
+         "Int.of_string: \"4611686018427387904\""},
+        // The cost pass reads every t_ before any a_: the bad t_3 is reported, not the a_.
+        {"t_ fails before a_", program({{"7", "x"}, {"1", "0"}, {"2", "0"}, {"9", "0"}}), not_found},
+    };
+    const params::t p = block_params();
+    for (slvr s : {slvr::Z3, slvr::BCLT, slvr::OMS}) {
+        for (const row& r : rows) {
+            const std::string where = outpt::string_of_slvr(s) + ": " + r.name;
+            try {
+                const outpt::rslt got = outpt::parse_slvr_outpt(answer(s, r.model), s, "b.json", p);
+                EXPECT_EQ(outpt::show_csv(got, true, 0.0), r.want) << where;
+            } catch (const error& e) {
+                EXPECT_EQ(std::string(e.what()), r.want) << where;
+            }
+        }
+    }
+}
+
+TEST_F(GrammarDecode, BlockOfNoStepsNeedsNoValues) {
+    const params::t p = block_params(50);
+    ASSERT_EQ(p.n, 0);
+    for (slvr s : {slvr::Z3, slvr::BCLT, slvr::OMS}) {
+        const outpt::rslt got = outpt::parse_slvr_outpt(answer(s, {}), s, "b.json", p);
+        EXPECT_EQ(outpt::show_csv(got, true, 0.0), "b.json,0,true,false,20,20,0.,\"\",\"\"")
+            << outpt::string_of_slvr(s);
+    }
+}
+
+// Each Barcelogic soft assertion, opened and closed as one annotated term.
+std::string bclt_rewrite(const std::string& l) {
+    std::string out;
+    std::size_t at = 0;
+    while (at < l.size()) {
+        std::size_t end = l.find('\n', at);
+        std::string line = l.substr(at, end - at + 1);
+        at = end + 1;
+        const std::string soft = "(assert-soft (";
+        if (line.compare(0, soft.size(), soft) == 0) {
+            const std::string tail = " :id gas)\n";
+            EXPECT_EQ(line.compare(line.size() - tail.size(), tail.size(), tail), 0) << line;
+            line = "(assert-soft (! " + line.substr(soft.size() - 1, line.size() - soft.size()) + ")\n";
+        }
+        out += line;
+    }
+    return out;
+}
+
+TEST_F(GrammarDecode, ScriptsFromTheProblemTextThatZ3Prints) {
+    const params::t p = block_params();
+    const z3util::term hard = enc::enc_block(false, false, p);
+    const z3util::soft_constraints soft = enc::enc_weight(p);
+    const std::string e = z3util::show_smt(hard, soft);
+    const std::string check = "(check-sat)\n";
+    ASSERT_EQ(e.substr(e.size() - check.size()), check);
+    ASSERT_EQ(e.find(check), e.size() - check.size());
+    ASSERT_EQ(e.find("gas)"), e.find(":id gas)") + 4);  // no "gas)" but the soft ids
+
+    const std::string l = "(set-logic QF_LIA)\n" + e;
+    const std::string oms_l = l.substr(0, l.size() - check.size()) + "(minimize gas)\n" + check;
+    struct row {
+        std::int64_t timeout;
+        std::string z3_limit, oms_limit;
+    };
+    const row rows[] = {{0, "0.0", "0.0"}, {10, "10000.0", "10.0"}, {-5, "-5000.0", "-5.0"}};
+    for (const row& r : rows) {
+        EXPECT_EQ(outpt::show_smt(slvr::Z3, hard, soft, r.timeout),
+                  "(set-option :timeout " + r.z3_limit + ")\n" + l + "(get-objectives)\n(get-model)\n")
+            << r.timeout;
+        EXPECT_EQ(outpt::show_smt(slvr::BCLT, hard, soft, r.timeout), bclt_rewrite(l) + "(get-model)\n")
+            << r.timeout;
+        EXPECT_EQ(outpt::show_smt(slvr::OMS, hard, soft, r.timeout),
+                  "(set-option :timeout " + r.oms_limit + ")\n(set-option :produce-models true)\n" + oms_l +
+                      "(get-objectives)\n(load-objective-model -1)\n(get-model)\n")
+            << r.timeout;
+    }
+    // One "(! " and one ")" more per soft assertion.
+    auto count = [](const std::string& text, const std::string& what) {
+        std::size_t n = 0;
+        for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+        return n;
+    };
+    const std::size_t softs = count(e, "(assert-soft ");
+    ASSERT_GT(softs, 0u);
+    const std::string bclt = outpt::show_smt(slvr::BCLT, hard, soft, 0);
+    EXPECT_EQ(count(bclt, "(! "), count(l, "(! ") + softs);
+    EXPECT_EQ(count(bclt, ")"), count(l + "(get-model)\n", ")") + softs);
+}
+
+}  // namespace
