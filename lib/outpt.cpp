@@ -536,6 +536,8 @@ const pattern z3_before_upper[] = {
 const pattern z3_after_upper[] = {
     /* 0 */ {ws_star, lit(")"), ws_star, lit(")"), ws_star, lit(")"), ws_star, lit("(model")},
     /* 1 */ {ws_star, lit(")"), ws_star, lit(")"), ws_star, lit(")"), ws_star, lit("(error")},
+    // Newer Z3 executables print the model as a bare list of define-fun entries.
+    /* 2 */ {ws_star, lit(")"), ws_star, lit(")"), ws_star, lit(")"), ws_star, lit("("), ws_star, lit("(")},
 };
 
 const pattern bclt_outpt_head[] = {
@@ -579,11 +581,13 @@ answer_form classify_z3(std::string_view answer) {
     case 1: {
         scan(buf, z3_before_upper);
         parse_int(buf);
+        const std::size_t before = buf.pos();
         const auto closing = scan(buf, z3_after_upper);
         if (!closing) throw failure("Parse error.");
         if (*closing == 1) return {form::no_model, {}};
         // The scan consumed the model's opening; the model text starts with it again.
-        return {form::feasible, "(model" + parse_remainder(buf)};
+        const std::string_view closed = buf.text().substr(before, buf.pos() - before);
+        return {form::feasible, std::string(closed.substr(closed.find('('))) + parse_remainder(buf)};
     }
     case 2: return {form::no_model, {}};
     default: return {};

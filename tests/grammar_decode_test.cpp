@@ -178,3 +178,15 @@ TEST_F(GrammarDecode, ScriptsFromTheProblemTextThatZ3Prints) {
 }
 
 }  // namespace
+
+TEST_F(GrammarDecode, UnprovedZ3AnswerInEitherModelForm) {
+    const params::t p = block_params();
+    std::string entries_text;
+    for (const auto& [name, value] : program({{"7", "0"}, {"1", "0"}, {"2", "0"}, {"2", "0"}}))
+        entries_text += "  (define-fun " + name + " () Int\n    " + value + ")\n";
+    const std::string head = "unknown\n(objectives\n (gas  (interval 3 12))\n)\n";
+    for (const std::string& model : {"(model\n" + entries_text + ")\n", "(\n" + entries_text + ")\n"}) {
+        const outpt::rslt got = outpt::parse_slvr_outpt(head + model, slvr::Z3, "b.json", p);
+        EXPECT_EQ(outpt::show_csv(got, true, 0.0), "b.json,12,false,false,20,8,0.,\"EXP POP NOP NOP\",\"0a50\"");
+    }
+}

@@ -69,6 +69,11 @@ TEST(OutptGrammar, Z3Forms) {
         {"unknown (objectives (gas (interval 3 5))) (models x)", form::feasible, "(models x)"},
         {"unknown (objectives (gas (interval 3 5))) (error \"out of memory\")", form::no_model, ""},
         {"unknown (objectives (gas (interval 3 5)))\n(error", form::no_model, ""},
+        // The model form of newer Z3 executables: a list of entries without a leading word.
+        {"unknown\n(objectives\n (gas  (interval 3 5))\n)\n(\n  (define-fun t_0 () Int\n    3)\n)\n",
+         form::feasible, "(\n  (define-fun t_0 () Int\n    3)\n)\n"},
+        {"unknown (objectives (gas (interval 3 5)))((define-fun t_0 () Int 3))", form::feasible,
+         "((define-fun t_0 () Int 3))"},
     });
 }
 
@@ -83,6 +88,8 @@ TEST(OutptGrammar, Z3Failures) {
         {"unknown (objectives (gas (interval 3 oo))) (model)", "Failed to parse int."},
         {"unknown (objectives (gas (interval 3 5))) ( model)", "Parse error."},
         {"unknown (objectives (gas (interval 3 5))) (modem)", "Parse error."},
+        {"unknown (objectives (gas (interval 3 5))) ()", "Parse error."},
+        {"unknown (objectives (gas (interval 3 5))) ( x (define-fun t_0 () Int 3))", "Parse error."},
         {"unknown (objectives (gas (interval 3 5)) (model)", "Parse error."},
     });
 }
