@@ -59,8 +59,9 @@ int digit_value(char c) {
 // Wraps into the 63-bit range -2^62 .. 2^62-1.
 std::int64_t wrap63(std::uint64_t v) {
     v &= (two62 << 1) - 1;
-    return v >= two62 ? static_cast<std::int64_t>(v) - static_cast<std::int64_t>(two62 << 1)
-                      : static_cast<std::int64_t>(v);
+    // Subtract 2^63 in two halves: 2^63 itself is no int64 and v + 2^63 overflows.
+    const auto half = static_cast<std::int64_t>(two62);
+    return v >= two62 ? static_cast<std::int64_t>(v) - half - half : static_cast<std::int64_t>(v);
 }
 
 }  // namespace
