@@ -13,6 +13,14 @@
 
 namespace telvo::json {
 
+value::value() = default;
+value::value(const value&) = default;
+value::value(value&&) noexcept = default;
+value& value::operator=(const value&) = default;
+value& value::operator=(value&&) noexcept = default;
+value::~value() = default;
+
+value value::null() { return {}; }
 value value::boolean(bool v) { value r; r.k = kind::boolean; r.b = v; return r; }
 value value::integer(std::int64_t v) { value r; r.k = kind::integer; r.i = v; return r; }
 value value::big_integer(std::string digits) { value r; r.k = kind::big_integer; r.s = std::move(digits); return r; }

@@ -22,7 +22,15 @@ struct value {
     std::vector<value> arr;
     std::vector<std::pair<std::string, value>> obj;
 
-    static value null() { return {}; }
+    // Out of line: clang cannot make these while the member pair type is incomplete.
+    value();
+    value(const value&);
+    value(value&&) noexcept;
+    value& operator=(const value&);
+    value& operator=(value&&) noexcept;
+    ~value();
+
+    static value null();
     static value boolean(bool v);
     static value integer(std::int64_t v);
     static value big_integer(std::string digits);
