@@ -168,3 +168,30 @@ TEST(InProcessE2e, OutputDirectoryIsTheBlockFilesDirectory) {
     EXPECT_EQ(s.run({"./d/e/y.json"}).status, 0);
     EXPECT_NE(slurp(s.dir() / "d" / "e" / "result.json").find("\"cost\":2"), std::string::npos);
 }
+
+TEST(InProcessE2e, FileErrorsEndTheRunAndKeepEarlierFiles) {
+    struct row {
+        std::vector<std::string> args;
+        std::string in_the_way;  ///< a directory standing where a file is to be written
+        std::string report;
+        std::set<std::string> files;  ///< besides the block and the directory in the way
+    };
+    const row rows[] = {
+        {{"ip_swap.json"}, "result.json", "(Sys_error \"./result.json: Is a directory\")", {"model.smt2"}},
+        {{"ip_swap.json"}, "model.smt2", "(Sys_error \"./model.smt2: Is a directory\")", {}},
+        {{"-solver", "OMS", "-write-only", "ip_swap.json"}, "instruction.map",
+         "(Sys_error \"./instruction.map: Is a directory\")", {"encoding_OMS.smt2"}},
+        {{"sub"}, "sub", "(Sys_error \"sub: Is a directory\")", {}},
+    };
+    for (const auto& r : rows) {
+        scratch s({"ip_swap.json"});
+        fs::create_directory(s.dir() / r.in_the_way);
+        run_result got = s.run(r.args);
+        EXPECT_EQ(got.status, 1) << r.in_the_way;
+        EXPECT_EQ(got.out, "");
+        EXPECT_EQ(got.err, uncaught(r.report)) << r.in_the_way;
+        std::set<std::string> files = r.files;
+        files.insert({"ip_swap.json", r.in_the_way});
+        EXPECT_EQ(s.files(), files) << r.in_the_way;
+    }
+}
