@@ -569,15 +569,19 @@ void expect(scan_buffer& buf, std::span<const pattern> patterns) {
     if (!scan(buf, patterns)) throw failure("Parse error.");
 }
 
+// A cost that is stepped over, its closing text, and the model that follows.
+answer_form valued(scan_buffer& buf, std::span<const pattern> closing, form f) {
+    parse_int(buf);
+    expect(buf, closing);
+    return {f, parse_remainder(buf)};
+}
+
 }  // namespace
 
 answer_form classify_z3(std::string_view answer) {
     scan_buffer buf(answer);
     switch (scan(buf, z3_outpt_head).value_or(3)) {
-    case 0:
-        parse_int(buf);
-        expect(buf, z3_after_optimum);
-        return {form::optimal, parse_remainder(buf)};
+    case 0: return valued(buf, z3_after_optimum, form::optimal);
     case 1: {
         scan(buf, z3_before_upper);
         parse_int(buf);
@@ -599,23 +603,16 @@ answer_form classify_bclt(std::string_view answer) {
     const auto head = scan(buf, bclt_outpt_head);
     if (!head) return {};
     if (*head == 2) return {form::no_model, {}};
-    parse_int(buf);
-    expect(buf, bclt_after_value);
-    return {*head == 0 ? form::optimal : form::feasible, parse_remainder(buf)};
+    return valued(buf, bclt_after_value, *head == 0 ? form::optimal : form::feasible);
 }
 
 answer_form classify_oms(std::string_view answer) {
     scan_buffer buf(answer);
     switch (scan(buf, oms_outpt_head).value_or(3)) {
-    case 0:
-        parse_int(buf);
-        expect(buf, oms_after_optimum);
-        return {form::optimal, parse_remainder(buf)};
+    case 0: return valued(buf, oms_after_optimum, form::optimal);
     case 1:
         expect(buf, oms_before_upper);
-        parse_int(buf);
-        expect(buf, oms_after_upper);
-        return {form::feasible, parse_remainder(buf)};
+        return valued(buf, oms_after_upper, form::feasible);
     case 2: return {form::no_model, {}};
     default: return {};
     }
