@@ -45,8 +45,6 @@ void fail_int_of_string(std::string_view text) {
 
 namespace telvo {
 
-namespace {
-
 int digit_value(char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'z') return c - 'a' + 10;
@@ -54,22 +52,24 @@ int digit_value(char c) {
     return 99;
 }
 
-}  // namespace
+int read_radix_prefix(std::string_view s, std::size_t& i, bool allow_u) {
+    if (i + 1 >= s.size() || s[i] != '0') return 10;
+    switch (s[i + 1]) {
+    case 'x': case 'X': i += 2; return 16;
+    case 'o': case 'O': i += 2; return 8;
+    case 'b': case 'B': i += 2; return 2;
+    case 'u': case 'U':
+        if (allow_u) i += 2;
+        return 10;
+    default: return 10;
+    }
+}
 
 std::optional<std::int64_t> int_of_string_opt(std::string_view s) {
     std::size_t i = 0;
     bool negative = false;
     if (i < s.size() && (s[i] == '-' || s[i] == '+')) negative = s[i++] == '-';
-    int base = 10;
-    if (i + 1 < s.size() && s[i] == '0') {
-        switch (s[i + 1]) {
-        case 'x': case 'X': base = 16; i += 2; break;
-        case 'o': case 'O': base = 8; i += 2; break;
-        case 'b': case 'B': base = 2; i += 2; break;
-        case 'u': case 'U': i += 2; break;
-        default: break;
-        }
-    }
+    const int base = read_radix_prefix(s, i, true);
     if (i >= s.size() || digit_value(s[i]) >= base) return std::nullopt;
     // Values outside the range are rejected in every base rather than wrapped.
     const std::uint64_t limit = negative ? std::uint64_t{1} << 62 : (std::uint64_t{1} << 62) - 1;

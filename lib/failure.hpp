@@ -67,6 +67,12 @@ public:
 /// allowed after the first digit; the value must lie in -2^62 .. 2^62-1.
 std::optional<std::int64_t> int_of_string_opt(std::string_view text);
 
+/// The value of a digit of any base up to 36 (letters in either case); 99 for other bytes.
+int digit_value(char c);
+/// Steps i over a radix prefix "0x", "0o", "0b" (and "0u" when allowed), either
+/// letter case, and returns the base it names; 10 without a prefix.
+int read_radix_prefix(std::string_view s, std::size_t& i, bool allow_u);
+
 /// Quotes a text the way OCaml's %S does: double quotes, backslash escapes,
 /// other bytes outside 32..126 as a backslash and three decimal digits.
 std::string ocaml_quote(std::string_view text);

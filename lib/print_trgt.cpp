@@ -43,22 +43,11 @@ mpz_class big_of_string(const std::string& text) {
         negative = true;
         ++i;
     }
-    int base = 10;
-    if (i + 1 < text.size() && text[i] == '0') {
-        switch (text[i + 1]) {
-        case 'x': case 'X': base = 16; i += 2; break;
-        case 'o': case 'O': base = 8; i += 2; break;
-        case 'b': case 'B': base = 2; i += 2; break;
-        default: break;
-        }
-    }
+    const int base = read_radix_prefix(text, i, false);
     std::string digits = text.substr(i);
     if (digits.empty()) return 0;
-    for (char c : digits) {
-        int d = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'z' ? c - 'a' + 10
-                                              : c >= 'A' && c <= 'Z' ? c - 'A' + 10 : 99;
-        if (d >= base) throw invalid_argument("Z.of_substring_base: invalid digit");
-    }
+    for (char c : digits)
+        if (digit_value(c) >= base) throw invalid_argument("Z.of_substring_base: invalid digit");
     mpz_class v(digits, base);
     return negative ? mpz_class(-v) : v;
 }
