@@ -1,5 +1,7 @@
 #include "enc.hpp"
 
+#include <algorithm>
+
 #include "consts.hpp"
 #include "sk_util.hpp"
 
@@ -114,10 +116,12 @@ std::vector<std::pair<term, std::int64_t>> enc_weight_at(const params::t& p, std
     std::int64_t prev_gas = 0;
     std::vector<instruction::t> cheaper;
     for (const auto& [gas, group] : params::group_instr_by_gas(p)) {
-        out.insert(out.begin(), {pick_from(p, cheaper, j), gas - prev_gas});
+        out.emplace_back(pick_from(p, cheaper, j), gas - prev_gas);
         prev_gas = gas;
         cheaper.insert(cheaper.end(), group.begin(), group.end());
     }
+    // The most expensive group's pair comes first.
+    std::reverse(out.begin(), out.end());
     return out;
 }
 

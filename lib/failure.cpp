@@ -45,6 +45,25 @@ void fail_int_of_string(std::string_view text) {
 
 namespace telvo {
 
+namespace {
+std::optional<std::int64_t> in_range(bool overflow, std::int64_t r) {
+    if (overflow || r < int_min || r > int_max) return std::nullopt;
+    return r;
+}
+}  // namespace
+
+std::optional<std::int64_t> add_in_range(std::int64_t a, std::int64_t b) {
+    std::int64_t r = 0;
+    const bool overflow = __builtin_add_overflow(a, b, &r);
+    return in_range(overflow, r);
+}
+
+std::optional<std::int64_t> mul_in_range(std::int64_t a, std::int64_t b) {
+    std::int64_t r = 0;
+    const bool overflow = __builtin_mul_overflow(a, b, &r);
+    return in_range(overflow, r);
+}
+
 int digit_value(char c) {
     if (c >= '0' && c <= '9') return c - '0';
     if (c >= 'a' && c <= 'z') return c - 'a' + 10;
@@ -72,14 +91,16 @@ std::optional<std::int64_t> int_of_string_opt(std::string_view s) {
     const int base = read_radix_prefix(s, i, true);
     if (i >= s.size() || digit_value(s[i]) >= base) return std::nullopt;
     // Values outside the range are rejected in every base rather than wrapped.
-    const std::uint64_t limit = negative ? std::uint64_t{1} << 62 : (std::uint64_t{1} << 62) - 1;
+    const std::uint64_t limit = negative ? std::uint64_t{1} << 62 : static_cast<std::uint64_t>(int_max);
     std::uint64_t magnitude = 0;
     for (; i < s.size(); ++i) {
         if (s[i] == '_') continue;
         const int d = digit_value(s[i]);
         if (d >= base) return std::nullopt;
+        // Checked before the multiplication, so no length of text can wrap it.
+        if (magnitude > (limit - static_cast<std::uint64_t>(d)) / static_cast<std::uint64_t>(base))
+            return std::nullopt;
         magnitude = magnitude * static_cast<std::uint64_t>(base) + static_cast<std::uint64_t>(d);
-        if (magnitude > limit) return std::nullopt;
     }
     return negative ? -static_cast<std::int64_t>(magnitude - 1) - 1 : static_cast<std::int64_t>(magnitude);
 }

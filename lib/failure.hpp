@@ -67,6 +67,13 @@ public:
 /// allowed after the first digit; the value must lie in -2^62 .. 2^62-1.
 std::optional<std::int64_t> int_of_string_opt(std::string_view text);
 
+/// The bounds of the system's integers.
+inline constexpr std::int64_t int_min = -(std::int64_t{1} << 62);
+inline constexpr std::int64_t int_max = (std::int64_t{1} << 62) - 1;
+/// a + b and a * b when they lie within int_min .. int_max; nullopt otherwise.
+std::optional<std::int64_t> add_in_range(std::int64_t a, std::int64_t b);
+std::optional<std::int64_t> mul_in_range(std::int64_t a, std::int64_t b);
+
 /// The value of a digit of any base up to 36 (letters in either case); 99 for other bytes.
 int digit_value(char c);
 /// Steps i over a radix prefix "0x", "0o", "0b" (and "0u" when allowed), either

@@ -9,8 +9,13 @@ namespace telvo::params {
 
 namespace {
 
-// Percentages scale by whole multiples only: the division truncates first.
-std::int64_t scale(std::int64_t percent, std::int64_t v) { return (percent / 100) * v; }
+// Percentages scale by whole multiples only: the division truncates first. A product
+// outside the system's integers is refused rather than wrapped.
+std::int64_t scale(std::int64_t percent, std::int64_t v, const char* what) {
+    const std::optional<std::int64_t> r = mul_in_range(percent / 100, v);
+    if (!r) throw failure(std::string(what) + " out of range.");
+    return *r;
+}
 
 }  // namespace
 
@@ -28,10 +33,12 @@ t mk(std::optional<std::int64_t> scale_progr_len, std::optional<std::int64_t> sc
         p.instrs.push_back(std::move(instr));
         if (forced) p.forced_instrs.push_back(std::move(*forced));
     }
-    for (std::size_t i = 0; i < p.instrs.size(); ++i)
+    for (std::size_t i = 0; i < p.instrs.size(); ++i) {
         p.instr_map.emplace_back(p.instrs[i], static_cast<std::int64_t>(i));
-    p.n = up.init_progr_len <= 0 ? 1 : scale(p_len, up.init_progr_len);
-    p.k = scale(p_sk, up.k);
+        p.id_index.emplace(p.instrs[i].id, i);  // keeps the first of a repeated id
+    }
+    p.n = up.init_progr_len <= 0 ? 1 : scale(p_len, up.init_progr_len, "Scaled program length");
+    p.k = scale(p_sk, up.k, "Scaled stack size");
     p.curr_cst = up.curr_cst;
     for (const auto& s : up.ss) p.ss.push_back(consts::mk_user_const(s));
     p.src_ws = user_params::enc_user_words(up.src_ws);
@@ -39,21 +46,22 @@ t mk(std::optional<std::int64_t> scale_progr_len, std::optional<std::int64_t> sc
 }
 
 const instruction::t& find_instr(const t& p, const std::string& id) {
-    for (const auto& i : p.instrs)
-        if (i.id == id) return i;
-    throw not_found("List.find_exn: not found");
+    const auto it = p.id_index.find(id);
+    if (it == p.id_index.end()) throw not_found("List.find_exn: not found");
+    return p.instrs[it->second];
 }
 
 const instruction::t& instr_of_int(const t& p, std::int64_t i) {
-    for (const auto& [instr, num] : p.instr_map)
-        if (num == i) return instr;
-    throw not_found("List.Assoc.find_exn: not found");
+    // Numbers are positions in the map.
+    if (i < 0 || static_cast<std::uint64_t>(i) >= p.instr_map.size())
+        throw not_found("List.Assoc.find_exn: not found");
+    return p.instr_map[static_cast<std::size_t>(i)].first;
 }
 
 std::int64_t instr_to_int(const t& p, const instruction::t& instr) {
-    for (const auto& [candidate, num] : p.instr_map)
-        if (candidate.id == instr.id) return num;
-    throw not_found("List.Assoc.find_exn: not found");
+    const auto it = p.id_index.find(instr.id);
+    if (it == p.id_index.end()) throw not_found("List.Assoc.find_exn: not found");
+    return p.instr_map[it->second].second;
 }
 
 std::string show_pair(const std::pair<instruction::t, std::int64_t>& pair) {
@@ -67,12 +75,10 @@ std::string show_instr_to_int(const t& p) {
 }
 
 gas_groups group_instr_by_gas(const t& p) {
+    // Each group lists its instructions last first.
     std::map<std::int64_t, std::vector<instruction::t>> groups;
-    for (const auto& i : p.instrs) {
-        auto& g = groups[i.gas];
-        g.insert(g.begin(), i);
-    }
-    return gas_groups(groups.begin(), groups.end());
+    for (auto i = p.instrs.rbegin(); i != p.instrs.rend(); ++i) groups[i->gas].push_back(*i);
+    return gas_groups(std::make_move_iterator(groups.begin()), std::make_move_iterator(groups.end()));
 }
 
 gas_groups group_instr_combine_expensive(const t& p) {

@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -27,6 +28,8 @@ struct t {
     std::vector<z3util::term> tgt_ws;
     std::vector<z3util::term> ss;
     std::int64_t curr_cst = 0;
+    /// Position in `instrs` of the first instruction of each id, so lookups by id stay linear overall.
+    std::unordered_map<std::string, std::size_t> id_index;
 };
 
 using gas_groups = std::vector<std::pair<std::int64_t, std::vector<instruction::t>>>;

@@ -68,7 +68,12 @@ std::vector<std::string> show_opcode(const params::t& p, const instr_decoder& de
 
 std::int64_t compute_cost(const params::t& p, const instr_decoder& dec_instr) {
     std::int64_t cost = 0;
-    for (std::int64_t j = p.n - 1; j >= 0; --j) cost += instruction::get_gas(dec_instr(j));
+    for (std::int64_t j = p.n - 1; j >= 0; --j) {
+        // A sum outside the system's integers is refused, never printed wrapped.
+        const std::optional<std::int64_t> sum = add_in_range(cost, instruction::get_gas(dec_instr(j)));
+        if (!sum) throw failure("Target gas cost out of range.");
+        cost = *sum;
+    }
     return cost;
 }
 

@@ -43,7 +43,11 @@ model keep_model(model m) {
     return m;
 }
 
+// The library takes names as NUL-terminated text and makes the empty one its null
+// symbol, so such names would be cut short or lost: they are refused instead.
 Z3_symbol symbol(const std::string& name) {
+    if (name.empty() || name.find('\0') != std::string::npos)
+        throw failure("Not a usable SMT name: " + ocaml_quote(name));
     Z3_symbol s = Z3_mk_string_symbol(ctx(), name.c_str());
     check();
     return s;

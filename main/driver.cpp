@@ -123,11 +123,13 @@ pid_t spawn_shell(const std::string& command_line, int child_in, int child_out, 
     posix_spawnattr_init(&attr);
     posix_spawn_file_actions_adddup2(&actions, child_in, STDIN_FILENO);
     posix_spawn_file_actions_adddup2(&actions, child_out, STDOUT_FILENO);
-    sigset_t pipe_only;
-    sigemptyset(&pipe_only);
-    sigaddset(&pipe_only, SIGPIPE);
+    // The shell waits for its own children too, so it must not inherit an ignored SIGCHLD.
+    sigset_t to_default;
+    sigemptyset(&to_default);
+    sigaddset(&to_default, SIGPIPE);
+    sigaddset(&to_default, SIGCHLD);
     posix_spawnattr_setsigmask(&attr, &child_mask);
-    posix_spawnattr_setsigdefault(&attr, &pipe_only);
+    posix_spawnattr_setsigdefault(&attr, &to_default);
     posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
 
     const char* argv[] = {"/bin/sh", "-c", command_line.c_str(), nullptr};
@@ -274,6 +276,12 @@ void body(const command_values& v) {
 }
 
 std::string exec_slvr(bool tolerate, const std::string& command_line, const std::string& input) {
+    // A job runner may start us with SIGCHLD ignored; the kernel would then reap the
+    // child itself and leave nothing to wait for.
+    struct sigaction dfl {};
+    dfl.sa_handler = SIG_DFL;
+    sigemptyset(&dfl.sa_mask);
+    if (::sigaction(SIGCHLD, &dfl, nullptr) != 0) fail_sys("sigaction", errno);
     fd_guard in_rd, in_wr, out_rd, out_wr;
     make_pipe(in_rd, in_wr);
     make_pipe(out_rd, out_wr);

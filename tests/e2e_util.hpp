@@ -57,6 +57,20 @@ public:
     }
 
     run_result run(const std::vector<std::string>& args, const std::string& argv0 = TELVO_BIN) const {
+        std::vector<std::string> argv{argv0};
+        argv.insert(argv.end(), args.begin(), args.end());
+        return spawn(TELVO_BIN, argv);
+    }
+
+    /// The program started as job runners that ignore SIGCHLD start it: ignored across exec.
+    run_result run_ignoring_sigchld(const std::vector<std::string>& args) const {
+        std::vector<std::string> argv{"env", "--ignore-signal=CHLD", TELVO_BIN};
+        argv.insert(argv.end(), args.begin(), args.end());
+        return spawn("/usr/bin/env", argv);
+    }
+
+private:
+    run_result spawn(const std::string& program, const std::vector<std::string>& args) const {
         const std::string out_path = (out_dir_ / "out").string(), err_path = (out_dir_ / "err").string();
         posix_spawn_file_actions_t fa;
         posix_spawn_file_actions_init(&fa);
@@ -64,12 +78,12 @@ public:
         posix_spawn_file_actions_addopen(&fa, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         posix_spawn_file_actions_addopen(&fa, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         posix_spawn_file_actions_addchdir_np(&fa, dir_.c_str());
-        std::vector<char*> argv{const_cast<char*>(argv0.c_str())};
+        std::vector<char*> argv;
         for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
         argv.push_back(nullptr);
         pid_t pid;
         run_result r;
-        const int rc = posix_spawn(&pid, TELVO_BIN, &fa, nullptr, argv.data(), environ);
+        const int rc = posix_spawn(&pid, program.c_str(), &fa, nullptr, argv.data(), environ);
         posix_spawn_file_actions_destroy(&fa);
         if (rc != 0) return r;
         int st = 0;
@@ -80,7 +94,6 @@ public:
         return r;
     }
 
-private:
     fs::path dir_;
     fs::path out_dir_;
 };

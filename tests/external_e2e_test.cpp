@@ -109,6 +109,19 @@ TEST(ExternalE2e, Z3ExecutableFindsTheInProcessOptimum) {
     }
 }
 
+TEST(ExternalE2e, RunsWhenStartedWithSigchldIgnored) {
+    scratch s({"add.json"});
+    // The optimum's cost is fixed; which program of that cost z3 picks is not.
+    const std::string found = "add.json,9,true,false,12,3,T,";
+    for (const auto& [solver, path] :
+         {std::pair{"Z3", std::string("z3")}, std::pair{"BCLT", standin("bclt.sh", "optimal " + z3_model)}}) {
+        const run_result got = s.run_ignoring_sigchld(args(solver, path, "add.json", {"-omit-csv-header"}));
+        EXPECT_EQ(mask_time(got.out).substr(0, found.size()), found) << solver << ": " << got.out;
+        EXPECT_EQ(got.err, "") << solver;
+        EXPECT_EQ(got.status, 0) << solver;
+    }
+}
+
 TEST(ExternalE2e, HeaderAndSolverOutputFlags) {
     scratch s({"add.json"});
     const std::string row = "add.json,9,true,false,12,3,T,\"PUSH1 5 SWAP2 ADD\",\"60059101\"";

@@ -90,6 +90,8 @@ TEST_F(GrammarDecode, AnswersOfEverySolverDecodeAgainstTheBlock) {
          "Int.of_string: \"x7\""},
         {"t_ out of range", program({{"7", "0"}, {"4611686018427387904", "0"}, {"2", "0"}, {"2", "0"}}),
          "Int.of_string: \"4611686018427387904\""},
+        {"t_ of 2^64 + 3", program({{"7", "0"}, {"18446744073709551619", "0"}, {"2", "0"}, {"2", "0"}}),
+         "Int.of_string: \"18446744073709551619\""},
         // The cost pass reads every t_ before any a_: the bad t_3 is reported, not the a_.
         {"t_ fails before a_", program({{"7", "x"}, {"1", "0"}, {"2", "0"}, {"9", "0"}}), not_found},
     };
@@ -104,6 +106,23 @@ TEST_F(GrammarDecode, AnswersOfEverySolverDecodeAgainstTheBlock) {
                 EXPECT_EQ(std::string(e.what()), r.want) << where;
             }
         }
+    }
+}
+
+TEST_F(GrammarDecode, CostOutsideTheIntegersIsRefused) {
+    // Three steps of the dearest instruction the reader accepts: the sum leaves -2^62 .. 2^62-1.
+    const user_params::user_params up = user_params::user_params_of_json_exn(json::parse(R"json({
+      "max_progr_len": 3, "max_sk_sz": 3, "vars": ["s(0)"], "src_ws": [], "tgt_ws": ["s(0)"],
+      "init_progr_len": 3, "current_cost": 20,
+      "user_instrs": [{"id": "X_0", "opcode": "fe", "disasm": "X", "inpt_sk": [], "outpt_sk": ["s(0)"],
+                       "commutative": false, "gas": 4611686018427387903}]
+    })json"));
+    const params::t p = params::mk(100, 100, instruction::predef, up);
+    for (slvr s : {slvr::Z3, slvr::BCLT, slvr::OMS}) {
+        const std::string text = answer(s, program({{"7", "0"}, {"7", "0"}, {"7", "0"}}));
+        EXPECT_EQ(test::error_text<error>([&] { outpt::parse_slvr_outpt(text, s, "b.json", p); }),
+                  "Target gas cost out of range.")
+            << outpt::string_of_slvr(s);
     }
 }
 

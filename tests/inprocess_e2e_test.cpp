@@ -125,6 +125,8 @@ TEST(InProcessE2e, FindsTheOptimumAndAWorkingProgram) {
 }
 
 TEST(InProcessE2e, FailuresAndTheFilesTheyLeave) {
+    const std::string empty_name = "(Failure \"Not a usable SMT name: \\\"\\\"\")";
+    const std::string nul_name = "(Failure \"Not a usable SMT name: \\\"a\\\\000y\\\"\")";
     struct row {
         std::string block;
         std::vector<std::string> flags;
@@ -140,6 +142,15 @@ TEST(InProcessE2e, FailuresAndTheFilesTheyLeave) {
          {"model.smt2"}},
         {"ip_forced.json", {"-scale-progr-len", "50"}, "(Failure \"Not satisfiable or unknown.\")", {}},
         {"ip_forced.json", {"-scale-progr-len", "-100"}, "(Invalid_argument \"List.init -3\")", {}},
+        // Names the SMT library cannot hold are refused before any file is written, on every road.
+        {"name_empty.json", {}, empty_name, {}},
+        {"name_empty.json", {"-solver", "Z3", "-write-only"}, empty_name, {}},
+        {"name_nul.json", {}, nul_name, {}},
+        {"name_nul.json", {"-solver", "BCLT", "-path", "cat >solver-ran #"}, nul_name, {}},
+        // Scaling refuses sizes beyond the system's integers instead of wrapping them.
+        {"wide.json", {"-scale-sk-sz", "4611686018427387903"}, "(Failure \"Scaled stack size out of range.\")", {}},
+        {"wide.json", {"-scale-progr-len", "-4611686018427387904"},
+         "(Failure \"Scaled program length out of range.\")", {}},
     };
     for (const auto& r : rows) {
         scratch s({r.block});

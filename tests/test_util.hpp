@@ -42,4 +42,15 @@ inline std::string show(z3util::term t) {
     return out;
 }
 
+/// The text of the E that f throws, or a note that it threw none.
+template <class E, class F>
+std::string error_text(F&& f) {
+    try {
+        f();
+    } catch (const E& e) {
+        return e.what();
+    }
+    return "(no exception)";
+}
+
 }  // namespace telvo::test
