@@ -26,7 +26,7 @@ for h in "${harnesses[@]}"; do
   if [ "$seconds" -eq 0 ]; then
     args=(-runs=0)
   else
-    args=(-max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=4096)
+    args=(-max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=1048576)
   fi
   "$bin" "${args[@]}" -print_final_stats=1 -artifact_prefix="build-fuzz/artifacts/$h/" \
     "build-fuzz/corpus/$h" "fuzz/corpus/$h" >"build-fuzz/logs/$h.log" 2>&1 &
