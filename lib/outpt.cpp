@@ -505,14 +505,72 @@ private:
 
 sexp sexp_of_string(std::string_view text) { return sexp_reader(text).read(); }
 
+sexp::sexp(const sexp& other) : is_atom(other.is_atom), atom(other.atom) {
+    // Each copied list is filled whole before its elements are visited, so the
+    // pointers into it stay valid.
+    std::vector<std::pair<const sexp*, sexp*>> todo{{&other, this}};
+    while (!todo.empty()) {
+        const auto [from, to] = todo.back();
+        todo.pop_back();
+        to->list.reserve(from->list.size());
+        for (const sexp& x : from->list) to->list.push_back(sexp(x.is_atom, x.atom, {}));
+        for (std::size_t i = 0; i < from->list.size(); ++i) {
+            if (!from->list[i].list.empty()) todo.emplace_back(&from->list[i], &to->list[i]);
+        }
+    }
+}
+
+sexp& sexp::operator=(const sexp& other) {
+    if (this != &other) *this = sexp(other);
+    return *this;
+}
+
+sexp::~sexp() {
+    // Children move onto a worklist and are emptied there, so each one is destroyed
+    // with no list of its own and the call depth stays at one whatever the nesting.
+    if (list.empty()) return;
+    std::vector<sexp> todo = std::move(list);
+    while (!todo.empty()) {
+        sexp e = std::move(todo.back());
+        todo.pop_back();
+        for (sexp& x : e.list) todo.push_back(std::move(x));
+        e.list.clear();
+    }
+}
+
+bool operator==(const sexp& a, const sexp& b) {
+    std::vector<std::pair<const sexp*, const sexp*>> todo{{&a, &b}};
+    while (!todo.empty()) {
+        const auto [x, y] = todo.back();
+        todo.pop_back();
+        if (x->is_atom != y->is_atom || x->atom != y->atom || x->list.size() != y->list.size()) return false;
+        for (std::size_t i = 0; i < x->list.size(); ++i) todo.emplace_back(&x->list[i], &y->list[i]);
+    }
+    return true;
+}
+
 std::string string_of_sexp(const sexp& e) {
     if (e.is_atom) return sexp_atom(e.atom);
+    // Open lists with the number of their elements already written.
+    std::vector<std::pair<const sexp*, std::size_t>> open{{&e, 0}};
     std::string out = "(";
-    for (const sexp& x : e.list) {
-        if (out.size() > 1) out += ' ';
-        out += string_of_sexp(x);
+    while (!open.empty()) {
+        auto& [l, next] = open.back();
+        if (next == l->list.size()) {
+            out += ')';
+            open.pop_back();
+            continue;
+        }
+        if (next > 0) out += ' ';
+        const sexp& x = l->list[next++];
+        if (x.is_atom) {
+            out += sexp_atom(x.atom);
+        } else {
+            out += '(';
+            open.emplace_back(&x, 0);
+        }
     }
-    return out + ")";
+    return out;
 }
 
 // ---------------------------------------------------------------------------
@@ -625,15 +683,22 @@ bool has_prefix(const std::string& name, const std::string& prefix) {
            name[prefix.size()] == '_';
 }
 
-// Depth first, left to right, so the pairs keep the order of the model text.
+// Depth first, left to right, so the pairs keep the order of the model text. The stack
+// holds the expressions still to visit, the next one on top, so that a deeply nested
+// model costs no call depth; a list that is an entry is not looked into.
 template <typename Entry>
 void collect(const sexp& e, const Entry& entry, print_trgt::pairs& out) {
-    if (e.is_atom) return;
-    if (auto pair = entry(e)) {
-        out.push_back(std::move(*pair));
-        return;
+    std::vector<const sexp*> todo{&e};
+    while (!todo.empty()) {
+        const sexp& x = *todo.back();
+        todo.pop_back();
+        if (x.is_atom) continue;
+        if (auto pair = entry(x)) {
+            out.push_back(std::move(*pair));
+            continue;
+        }
+        for (auto it = x.list.rbegin(); it != x.list.rend(); ++it) todo.push_back(&*it);
     }
-    for (const sexp& x : e.list) collect(x, entry, out);
 }
 
 }  // namespace
