@@ -50,11 +50,58 @@ std::string replace_all(std::string_view text, std::string_view from, std::strin
 
 std::string show_smt_Z3(const std::string& text) { return text + "(get-objectives)\n" + "(get-model)\n"; }
 
+namespace {
+
+bool is_smt_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+
+// Where a ")" follows a symbol that is exactly "gas" but does not close a soft assertion:
+// the user's own variable named gas. Quoted symbols, strings and comments are stepped
+// over, so that only the script's real parentheses count.
+std::vector<bool> closes_variable_gas(std::string_view text) {
+    std::vector<bool> marks(text.size());
+    std::size_t depth = 0;
+    bool soft = false;  // the top-level command open now is an assert-soft
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '|' || c == '"') {
+            i = std::min(text.find(c, i + 1), text.size());
+        } else if (c == ';') {
+            i = std::min(text.find('\n', i), text.size());
+        } else if (c == '(') {
+            if (depth++ == 0) {
+                const std::string_view word = "assert-soft";
+                soft = text.substr(i + 1, word.size()) == word && i + 1 + word.size() < text.size() &&
+                       is_smt_blank(text[i + 1 + word.size()]);
+            }
+        } else if (c == ')') {
+            if (depth > 0) --depth;
+            const bool soft_close = soft && depth == 0;
+            const bool after_gas = i >= 3 && text.substr(i - 3, 3) == "gas" &&
+                                   (i == 3 || is_smt_blank(text[i - 4]) || text[i - 4] == '(' ||
+                                    text[i - 4] == ')');
+            marks[i] = after_gas && !soft_close;
+        }
+    }
+    return marks;
+}
+
+}  // namespace
+
 std::string show_smt_BCLT(const std::string& text) {
-    // A soft formula that is a lone constant is not opened, yet its "gas)" still gains
-    // a ")": Barcelogic's own form is produced by plain text substitution.
-    std::string opened = replace_all(text, "assert-soft (", "assert-soft (! (");
-    return replace_all(opened, "gas)", "gas))") + "(get-model)\n";
+    // Barcelogic's own form is produced by text substitution: each soft assertion is
+    // opened by "(! " and closed by a second ")" after its ":id gas". A soft formula that
+    // is a lone constant is not opened, yet its "gas)" still gains a ")". A variable
+    // named gas keeps its single ")", or the parentheses would no longer balance.
+    const std::vector<bool> variable_gas = closes_variable_gas(text);
+    std::string closed;
+    closed.reserve(text.size());
+    std::size_t at = 0;
+    for (std::size_t hit; (hit = text.find("gas)", at)) != std::string::npos; at = hit + 4) {
+        closed.append(text, at, hit + 4 - at);
+        if (!variable_gas[hit + 3]) closed += ')';
+    }
+    closed.append(text, at);
+    return replace_all(closed, "assert-soft (", "assert-soft (! (") + "(get-model)\n";
 }
 
 std::string show_smt_OMS(const std::string& text) {
@@ -505,14 +552,72 @@ private:
 
 sexp sexp_of_string(std::string_view text) { return sexp_reader(text).read(); }
 
+sexp::sexp(const sexp& other) : is_atom(other.is_atom), atom(other.atom) {
+    // Each copied list is filled whole before its elements are visited, so the
+    // pointers into it stay valid.
+    std::vector<std::pair<const sexp*, sexp*>> todo{{&other, this}};
+    while (!todo.empty()) {
+        const auto [from, to] = todo.back();
+        todo.pop_back();
+        to->list.reserve(from->list.size());
+        for (const sexp& x : from->list) to->list.push_back(sexp(x.is_atom, x.atom, {}));
+        for (std::size_t i = 0; i < from->list.size(); ++i) {
+            if (!from->list[i].list.empty()) todo.emplace_back(&from->list[i], &to->list[i]);
+        }
+    }
+}
+
+sexp& sexp::operator=(const sexp& other) {
+    if (this != &other) *this = sexp(other);
+    return *this;
+}
+
+sexp::~sexp() {
+    // Children move onto a worklist and are emptied there, so each one is destroyed
+    // with no list of its own and the call depth stays at one whatever the nesting.
+    if (list.empty()) return;
+    std::vector<sexp> todo = std::move(list);
+    while (!todo.empty()) {
+        sexp e = std::move(todo.back());
+        todo.pop_back();
+        for (sexp& x : e.list) todo.push_back(std::move(x));
+        e.list.clear();
+    }
+}
+
+bool operator==(const sexp& a, const sexp& b) {
+    std::vector<std::pair<const sexp*, const sexp*>> todo{{&a, &b}};
+    while (!todo.empty()) {
+        const auto [x, y] = todo.back();
+        todo.pop_back();
+        if (x->is_atom != y->is_atom || x->atom != y->atom || x->list.size() != y->list.size()) return false;
+        for (std::size_t i = 0; i < x->list.size(); ++i) todo.emplace_back(&x->list[i], &y->list[i]);
+    }
+    return true;
+}
+
 std::string string_of_sexp(const sexp& e) {
     if (e.is_atom) return sexp_atom(e.atom);
+    // Open lists with the number of their elements already written.
+    std::vector<std::pair<const sexp*, std::size_t>> open{{&e, 0}};
     std::string out = "(";
-    for (const sexp& x : e.list) {
-        if (out.size() > 1) out += ' ';
-        out += string_of_sexp(x);
+    while (!open.empty()) {
+        auto& [l, next] = open.back();
+        if (next == l->list.size()) {
+            out += ')';
+            open.pop_back();
+            continue;
+        }
+        if (next > 0) out += ' ';
+        const sexp& x = l->list[next++];
+        if (x.is_atom) {
+            out += sexp_atom(x.atom);
+        } else {
+            out += '(';
+            open.emplace_back(&x, 0);
+        }
     }
-    return out + ")";
+    return out;
 }
 
 // ---------------------------------------------------------------------------
@@ -625,15 +730,22 @@ bool has_prefix(const std::string& name, const std::string& prefix) {
            name[prefix.size()] == '_';
 }
 
-// Depth first, left to right, so the pairs keep the order of the model text.
+// Depth first, left to right, so the pairs keep the order of the model text. The stack
+// holds the expressions still to visit, the next one on top, so that a deeply nested
+// model costs no call depth; a list that is an entry is not looked into.
 template <typename Entry>
 void collect(const sexp& e, const Entry& entry, print_trgt::pairs& out) {
-    if (e.is_atom) return;
-    if (auto pair = entry(e)) {
-        out.push_back(std::move(*pair));
-        return;
+    std::vector<const sexp*> todo{&e};
+    while (!todo.empty()) {
+        const sexp& x = *todo.back();
+        todo.pop_back();
+        if (x.is_atom) continue;
+        if (auto pair = entry(x)) {
+            out.push_back(std::move(*pair));
+            continue;
+        }
+        for (auto it = x.list.rbegin(); it != x.list.rend(); ++it) todo.push_back(&*it);
     }
-    for (const sexp& x : e.list) collect(x, entry, out);
 }
 
 }  // namespace

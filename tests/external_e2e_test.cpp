@@ -192,6 +192,33 @@ TEST(ExternalE2e, StandInsBackedByZ3FindTheOptimum) {
     }
 }
 
+// gas_var.json is swap.json with its first variable named gas, the name that the soft
+// assertions also carry as their id.
+TEST(ExternalE2e, VariableNamedGasGivesABalancedBarcelogicScript) {
+    const std::string cost = std::to_string(in_process_cost("swap.json"));
+    ASSERT_EQ(std::to_string(in_process_cost("gas_var.json")), cost);
+    scratch s({"gas_var.json"});
+    ASSERT_EQ(s.run({"-solver", "BCLT", "-write-only", "gas_var.json"}).status, 0);
+    const std::string script = slurp(s.dir() / "encoding_BCLT.smt2");
+    ASSERT_NE(script.find("(declare-fun gas () Int)"), std::string::npos);
+    long depth = 0;
+    bool quoted = false;
+    for (char c : script) {
+        quoted = quoted != (c == '|');
+        if (!quoted) depth += (c == '(') - (c == ')');
+        ASSERT_GE(depth, 0) << script;
+    }
+    EXPECT_EQ(depth, 0) << script;
+
+    // The stand-in hands the script, back in z3's dialect, to z3: it must still read it.
+    const run_result got =
+        s.run(args("BCLT", standin("bclt.sh", "optimal -"), "gas_var.json", {"-omit-csv-header"}));
+    ASSERT_EQ(got.status, 0) << got.err;
+    const std::vector<std::string> cols = split(got.out, ',');
+    ASSERT_EQ(cols.size(), 9u) << got.out;
+    EXPECT_EQ(cols[1] + "," + cols[2], cost + ",true");
+}
+
 TEST(ExternalE2e, CommandLinesAndScriptsReachTheSolver) {
     scratch s({"add.json"});
     struct row_t {

@@ -136,6 +136,66 @@ TEST_F(GrammarDecode, BlockOfNoStepsNeedsNoValues) {
     }
 }
 
+// What a run ends in: the CSV row, or the kind and text of its error up to the first byte
+// position, which moves with the length of the model text.
+std::string report(const std::string& answer, slvr s, const params::t& p) {
+    try {
+        return outpt::show_csv(outpt::parse_slvr_outpt(answer, s, "b.json", p), true, 0.0);
+    } catch (const sexp_error& e) {
+        const std::string what = e.what();
+        return "sexp_error: " + what.substr(0, what.find(" at byte"));
+    } catch (const error& e) {
+        return std::string("error: ") + e.what();
+    }
+}
+
+TEST_F(GrammarDecode, MillionLevelModelsEndAsShallowOnes) {
+    struct row {
+        slvr s;
+        std::string head;   ///< the answer up to its model
+        std::string open;   ///< how the model opens; it closes with ")\n"
+        std::string entry;  ///< one entry, with a %N and %V for the name and value
+    };
+    const row rows[] = {
+        {slvr::Z3, "sat\n(objectives\n (gas 5)\n)\n", "(model\n", "(define-fun %N () Int %V)"},
+        {slvr::BCLT, "\n(optimal 11)\n", "(model\n", "(define-fun %N () Int %V)"},
+        {slvr::OMS, "sat\n(objectives\n (gas 7)\n)\n", "(\n", "(%N %V)"},
+    };
+    const entries good = program({{"7", "0"}, {"1", "0"}, {"2", "0"}, {"2", "0"}});
+    const params::t p = block_params();
+    for (const row& r : rows) {
+        std::string body;
+        for (const auto& [name, value] : good) {
+            std::string e = r.entry;
+            e.replace(e.find("%N"), 2, name);
+            e.replace(e.find("%V"), 2, value);
+            body += e + "\n";
+        }
+        // The entries wrapped in depth lists; without closing, the lists and the model stay open.
+        auto answer_at = [&](std::size_t depth, const std::string& inner, bool closed) {
+            const std::string opened = r.head + r.open + std::string(depth, '(') + inner;
+            return closed ? opened + std::string(depth, ')') + ")\n" : opened;
+        };
+        struct shape {
+            const char* name;
+            std::string inner;
+            bool closed;
+            std::string shallow_report;
+        };
+        const shape shapes[] = {
+            {"entries deep inside", body, true, "b.json,12,true,false,20,8,0.,\"EXP POP NOP NOP\",\"0a50\""},
+            {"no entries", "", true, "error: List.Assoc.find_exn: not found"},
+            {"never closed", body, false,
+             "sexp_error: Sexp reader: unexpected end of text inside a list opened"},
+        };
+        for (const shape& sh : shapes) {
+            const std::string where = outpt::string_of_slvr(r.s) + ": " + sh.name;
+            EXPECT_EQ(report(answer_at(1, sh.inner, sh.closed), r.s, p), sh.shallow_report) << where;
+            EXPECT_EQ(report(answer_at(1000000, sh.inner, sh.closed), r.s, p), sh.shallow_report) << where;
+        }
+    }
+}
+
 // Each Barcelogic soft assertion, opened and closed as one annotated term.
 std::string bclt_rewrite(const std::string& l) {
     std::string out;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -93,6 +94,53 @@ TEST(OutptScript, ReplacementIsOnePassWithoutOverlap) {
         {"GAS)", "gas)", "x", "GAS)"},
     };
     for (const row& r : rows) EXPECT_EQ(replace_all(r.text, r.from, r.to), r.want) << r.text;
+}
+
+// The parentheses of a script outside quoted symbols: opened minus closed, and whether
+// the count ever went below zero.
+std::pair<long, bool> balance(const std::string& script) {
+    long depth = 0;
+    bool below = false;
+    bool quoted = false;
+    for (char c : script) {
+        if (c == '|') quoted = !quoted;
+        if (quoted) continue;
+        depth += (c == '(') - (c == ')');
+        below = below || depth < 0;
+    }
+    return {depth, below};
+}
+
+TEST(OutptScript, BarcelogicLeavesAVariableNamedGasAlone) {
+    const std::string soft = "(assert-soft (= t_0 2) :weight 3 :id gas)\n";
+    const std::string soft_out = "(assert-soft (! (= t_0 2) :weight 3 :id gas))\n";
+    struct row {
+        const char* name;
+        std::string hard;               ///< stays as it is
+        std::string soft, soft_script;  ///< the soft assertions and their Barcelogic form
+    };
+    const row rows[] = {
+        {"closing a term", "(declare-fun gas () Int)\n(assert (= x_0_0 gas))\n", soft, soft_out},
+        {"in Z3's layout of a long conjunction",
+         "(assert (let ((a!1 (= 0 t_0)))\n  (and (and (= x_0_0 gas))\n       (= x_1_2 gas)\n"
+         "       (= gas\n          7)\n       a!1)))\n",
+         soft, soft_out},
+        {"after a tab, a line break and a parenthesis",
+         "(assert (and\tgas))\n(assert (or b\ngas))\n(assert (f (g)gas))\n", soft, soft_out},
+        {"inside soft formulas", "",
+         "(assert-soft (= t_0 gas) :weight 1 :id gas)\n(assert-soft (not (= 1 gas)) :weight 2 :id gas)\n",
+         "(assert-soft (! (= t_0 gas) :weight 1 :id gas))\n"
+         "(assert-soft (! (not (= 1 gas)) :weight 2 :id gas))\n"},
+        {"as a soft formula on its own", "(declare-fun gas () Bool)\n", "(assert-soft gas :weight 1 :id gas)\n",
+         "(assert-soft gas :weight 1 :id gas))\n"},
+    };
+    for (const row& r : rows) {
+        const std::string script = show_smt_text(slvr::BCLT, r.hard + r.soft, 0);
+        EXPECT_EQ(script, "(set-logic QF_LIA)\n" + r.hard + r.soft_script + "(get-model)\n") << r.name;
+        // A soft formula that is a lone constant is never opened, so only its script is off by one.
+        const long open = r.soft.find("assert-soft (") == std::string::npos ? -1 : 0;
+        EXPECT_EQ(balance(script), std::make_pair(open, open < 0)) << r.name;
+    }
 }
 
 TEST(OutptScript, HugeTimeoutKeepsExactMilliseconds) {

@@ -91,6 +91,10 @@ TEST(OutptSexp, FindConstsZ3) {
          {{"t_x", "1"}, {"t_", "2"}, {"t_4", "8"}},
          {}},
         {"(model (wrapped (define-fun a_3 () Int 12)))", {}, {{"a_3", "12"}}},
+        // Depth first, left to right: deeper entries come out in text order with the rest.
+        {"((x (define-fun t_2 () Int 1)) (define-fun t_0 () Int 2) (((define-fun t_1 () Int 3))) (y))",
+         {{"t_2", "1"}, {"t_0", "2"}, {"t_1", "3"}},
+         {}},
         {"define-fun", {}, {}},
     };
     for (const row& r : rows) {
@@ -111,12 +115,55 @@ TEST(OutptSexp, FindConstsOMS) {
         {"((a_1 (- 5)) (a_0 1) (define-fun t_0 () Int 3))", {}, {{"a_0", "1"}}},
         {"((t_x 1) (t_ 2) (T_0 3) (t0 4) (t_1 5 6) ((t_2) 7) (u_0_0 true))", {{"t_x", "1"}, {"t_", "2"}}, {}},
         {"(t_0 9)", {{"t_0", "9"}}, {}},
+        // An entry is not looked into; the lists beside it still are.
+        {"(((t_0 (t_1 1))) (t_2 2) (((t_3 3)) (a_0 4)))", {{"t_1", "1"}, {"t_2", "2"}, {"t_3", "3"}},
+         {{"a_0", "4"}}},
         {"t_0", {}, {}},
     };
     for (const row& r : rows) {
         const sexp e = sexp_of_string(r.model);
         EXPECT_EQ(find_consts_OMS("t", e), r.t) << r.model;
         EXPECT_EQ(find_consts_OMS("a", e), r.a) << r.model;
+    }
+}
+
+// A million levels is far past what any call stack holds one frame per level.
+constexpr std::size_t million = 1000000;
+
+std::string nest(std::size_t depth, const std::string& inner) {
+    return std::string(depth, '(') + inner + std::string(depth, ')');
+}
+
+TEST(OutptSexp, MillionLevelsReadPrintCopyCompareAndSearch) {
+    const std::string text = nest(million, "x");
+    {
+        const sexp e = sexp_of_string(text);
+        EXPECT_EQ(string_of_sexp(e), text);
+
+        sexp copy = e;
+        EXPECT_TRUE(copy == e);
+        sexp* deepest = &copy;
+        while (!deepest->is_atom) deepest = &deepest->list.back();
+        deepest->atom = "y";
+        EXPECT_FALSE(copy == e);  // the difference is at the bottom
+        copy = e;
+        EXPECT_TRUE(copy == e);
+        EXPECT_FALSE(sexp_of_string(nest(million - 1, "x")) == e);
+    }  // both trees are destroyed here
+
+    const sexp z3 =
+        sexp_of_string("(model " + nest(million, "(define-fun t_0 () Int 4)") + " (define-fun a_0 () Int 5))");
+    EXPECT_EQ(find_consts_Z3("t", z3), (pairs{{"t_0", "4"}}));
+    EXPECT_EQ(find_consts_Z3("a", z3), (pairs{{"a_0", "5"}}));
+    const sexp oms = sexp_of_string(nest(million, "(t_0 4) (a_0 5)") + " ");
+    EXPECT_EQ(find_consts_OMS("t", oms), (pairs{{"t_0", "4"}}));
+    EXPECT_EQ(find_consts_OMS("a", oms), (pairs{{"a_0", "5"}}));
+
+    try {
+        sexp_of_string(std::string(million, '(') + "x");
+        ADD_FAILURE() << "no error for an unclosed deep list";
+    } catch (const telvo::sexp_error& e) {
+        EXPECT_NE(std::string(e.what()).find("(depth 1000000)"), std::string::npos);
     }
 }
 

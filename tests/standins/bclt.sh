@@ -8,7 +8,7 @@
 . "$(dirname "$0")/common.sh"
 
 # Back to z3's dialect: plain soft assertions, and ask for the objectives too.
-to_z3='s/(assert-soft (! /(assert-soft /; s/gas))/gas)/; s/^(get-model)$/(get-objectives)\n(get-model)/'
+to_z3='s/(assert-soft (! /(assert-soft /; s/ :id gas))$/ :id gas)/; s/^(get-model)$/(get-objectives)\n(get-model)/'
 
 case $mode in
 optimal | cost)
