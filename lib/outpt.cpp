@@ -50,58 +50,13 @@ std::string replace_all(std::string_view text, std::string_view from, std::strin
 
 std::string show_smt_Z3(const std::string& text) { return text + "(get-objectives)\n" + "(get-model)\n"; }
 
-namespace {
-
-bool is_smt_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
-
-// Where a ")" follows a symbol that is exactly "gas" but does not close a soft assertion:
-// the user's own variable named gas. Quoted symbols, strings and comments are stepped
-// over, so that only the script's real parentheses count.
-std::vector<bool> closes_variable_gas(std::string_view text) {
-    std::vector<bool> marks(text.size());
-    std::size_t depth = 0;
-    bool soft = false;  // the top-level command open now is an assert-soft
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c == '|' || c == '"') {
-            i = std::min(text.find(c, i + 1), text.size());
-        } else if (c == ';') {
-            i = std::min(text.find('\n', i), text.size());
-        } else if (c == '(') {
-            if (depth++ == 0) {
-                const std::string_view word = "assert-soft";
-                soft = text.substr(i + 1, word.size()) == word && i + 1 + word.size() < text.size() &&
-                       is_smt_blank(text[i + 1 + word.size()]);
-            }
-        } else if (c == ')') {
-            if (depth > 0) --depth;
-            const bool soft_close = soft && depth == 0;
-            const bool after_gas = i >= 3 && text.substr(i - 3, 3) == "gas" &&
-                                   (i == 3 || is_smt_blank(text[i - 4]) || text[i - 4] == '(' ||
-                                    text[i - 4] == ')');
-            marks[i] = after_gas && !soft_close;
-        }
-    }
-    return marks;
-}
-
-}  // namespace
-
 std::string show_smt_BCLT(const std::string& text) {
-    // Barcelogic's own form is produced by text substitution: each soft assertion is
-    // opened by "(! " and closed by a second ")" after its ":id gas". A soft formula that
-    // is a lone constant is not opened, yet its "gas)" still gains a ")". A variable
-    // named gas keeps its single ")", or the parentheses would no longer balance.
-    const std::vector<bool> variable_gas = closes_variable_gas(text);
-    std::string closed;
-    closed.reserve(text.size());
-    std::size_t at = 0;
-    for (std::size_t hit; (hit = text.find("gas)", at)) != std::string::npos; at = hit + 4) {
-        closed.append(text, at, hit + 4 - at);
-        if (!variable_gas[hit + 3]) closed += ')';
-    }
-    closed.append(text, at);
-    return replace_all(closed, "assert-soft (", "assert-soft (! (") + "(get-model)\n";
+    // Barcelogic's form of a weighted soft assertion is one annotated term: "(! " opens
+    // it and a second ")" after ":id gas" closes it. Only that closing gains the ")", so
+    // a variable whose name ends in "gas" keeps its parentheses balanced. A soft formula
+    // that is a lone constant is not opened, yet its closing still gains the ")".
+    const std::string opened = replace_all(text, "assert-soft (", "assert-soft (! (");
+    return replace_all(opened, ":id gas)", ":id gas))") + "(get-model)\n";
 }
 
 std::string show_smt_OMS(const std::string& text) {

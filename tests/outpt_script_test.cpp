@@ -12,7 +12,7 @@ using telvo::outpt::show_smt_text;
 using telvo::outpt::slvr;
 
 // Two soft assertions with compound formulas, one with a lone constant, and a name
-// ending in "gas" before a closing parenthesis.
+// ending in "gas" before a closing parenthesis, which keeps its parentheses.
 const std::string problem =
     "(declare-fun t_0 () Int)\n"
     "(declare-fun b () Bool)\n"
@@ -28,7 +28,7 @@ const std::string bclt_problem =
     "(declare-fun t_0 () Int)\n"
     "(declare-fun b () Bool)\n"
     "(declare-fun mygas () Int)\n"
-    "(assert (= t_0 mygas)))\n"
+    "(assert (= t_0 mygas))\n"
     "(assert-soft (! (not (= t_0 1)) :weight 2 :id gas))\n"
     "(assert-soft (! (= t_0 2) :weight 3 :id gas))\n"
     "(assert-soft b :weight 1 :id gas))\n"
@@ -121,6 +121,7 @@ TEST(OutptScript, BarcelogicLeavesAVariableNamedGasAlone) {
     };
     const row rows[] = {
         {"closing a term", "(declare-fun gas () Int)\n(assert (= x_0_0 gas))\n", soft, soft_out},
+        {"a name ending in gas", "(declare-fun mygas () Int)\n(assert (= x_0_0 mygas))\n", soft, soft_out},
         {"in Z3's layout of a long conjunction",
          "(assert (let ((a!1 (= 0 t_0)))\n  (and (and (= x_0_0 gas))\n       (= x_1_2 gas)\n"
          "       (= gas\n          7)\n       a!1)))\n",
