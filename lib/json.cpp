@@ -7,7 +7,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <clocale>
 #include <locale.h>
 
 #include <algorithm>
@@ -129,8 +128,8 @@ std::size_t number_end(const std::string& text, std::size_t at) {
     return j;
 }
 
-// What nlohmann's own reading of a number token gives: it rejects a token out of
-// double range. The C locale, as nlohmann puts the point in the current one.
+// Whether nlohmann would reject the token as out of double range. Read in the C
+// locale: nlohmann swaps the point for the current locale's before strtod.
 bool beyond_double(const std::string& raw) {
     static const locale_t c_locale = ::newlocale(LC_ALL_MASK, "C", nullptr);
     return std::isinf(::strtod_l(raw.c_str(), nullptr, c_locale));
@@ -144,18 +143,17 @@ struct big_number {
     std::string raw;
 };
 
-// The text as nlohmann gets it, and what it must not see of the original.
+// What the lexer must not see of the file, and the text it gets instead.
 struct prepared {
-    std::string text;
+    std::string text;  // with placeholders; set only if there are big numbers
     std::vector<big_number> big;
     std::size_t nul_at = std::string::npos;  // first NUL outside string literals
 };
 
 // Finds the tokens by the lexer's own rules; where the text breaks them, the
 // lexer stops with an error before the two readings part.
-prepared prepare(const std::string& original) {
+prepared prepare(const std::string& text) {
     prepared p;
-    const std::string& text = original;
     const std::size_t n = text.size();
     std::size_t ordinal = 0;
     for (std::size_t i = 0; i < n;) {
@@ -165,7 +163,7 @@ prepared prepare(const std::string& original) {
                 if (text[i] == '\\') ++i;
             ++i;
         } else if (c == '\0') {
-            // The lexer stops here; nothing after it is read.
+            // Read as an error at the latest here, so nothing after it counts.
             p.nul_at = i;
             break;
         } else if (c == '-' || is_digit(c)) {
@@ -183,7 +181,7 @@ prepared prepare(const std::string& original) {
         }
     }
     if (!p.big.empty()) {
-        p.text = original;
+        p.text = text;
         for (const auto& b : p.big) {
             // At least "1e309" long, so both forms fit.
             const bool minus = b.raw[0] == '-';

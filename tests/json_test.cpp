@@ -196,7 +196,9 @@ TEST(Json, NumbersBeyondDoubleRange) {
         value v = telvo::json::parse(r.text);
         EXPECT_EQ(v.k, r.k) << r.text;
         EXPECT_EQ(v.s, r.big) << r.text;
-        if (r.k == kind::floating) EXPECT_EQ(v.f, r.f) << r.text;
+        if (r.k == kind::floating) {
+            EXPECT_EQ(v.f, r.f) << r.text;
+        }
     }
 
     // Each literal stays with its own place among the others.
