@@ -173,3 +173,37 @@ TEST(CliE2e, MissingFileInAnotherDirectory) {
     EXPECT_EQ(r.status, 1);
     EXPECT_TRUE(fs::is_empty(s.dir() / "d"));
 }
+
+TEST(CliE2e, DeepNulAndHugeNumberBlocksEndTheRunWithTheReport) {
+    using namespace std::string_literals;
+    const std::string good = slurp(fs::path(TELVO_TESTS_DIR) / "blocks" / "good.json");
+    auto with = [&](const std::string& from, const std::string& to) {
+        std::string text = good;
+        text.replace(text.find(from), from.size(), to);
+        return text;
+    };
+    const std::string deep = std::string(1000000, '[') + std::string(1000000, ']');
+    struct row {
+        std::string text;
+        std::string err;
+    };
+    const row rows[] = {
+        {with("\"max_progr_len\": 3", "\"max_progr_len\": " + deep), uncaught("(Failure User_params.user_params.n)")},
+        {with("\"src_ws\": [\"s(0)\", \"s(1)\"]", "\"src_ws\": [\"s(0)\", " + deep + "]"),
+         uncaught("(Failure \"Cannot parse word. Either variable (string) or value (int) required.\")")},
+        {with("\"max_sk_sz\": 3", "\"max_sk_sz\": -1e400"), uncaught("(Failure User_params.user_params.k)")},
+        {good + "\0 x"s,
+         uncaught("(Json_error \"[json.exception.parse_error.101] parse error at line 14, column 1: syntax error "
+                  "while parsing value - invalid literal; last read: '3}<U+000A>  ]<U+000A>}<U+000A><U+0000>'; "
+                  "expected end of input\")")},
+    };
+    for (const auto& r : rows) {
+        scratch s;
+        std::ofstream(s.dir() / "block.json", std::ios::binary) << r.text;
+        run_result got = s.run({"block.json"});
+        EXPECT_EQ(got.err, r.err);
+        EXPECT_EQ(got.out, "");
+        EXPECT_EQ(got.status, 1);
+        EXPECT_EQ(s.files(), std::set<std::string>{"block.json"});
+    }
+}
