@@ -5,17 +5,25 @@
 #include "user_params.hpp"
 
 #include <cstdlib>
+#include <optional>
+
+namespace up = telvo::user_params;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    std::optional<up::user_params> read;
     try {
-        const telvo::json::value v = telvo::json::parse(telvo::fuzz::text_of(data, size));
-        const auto r = telvo::user_params::user_params_of_json(v);
-        if (!r.is_ok()) return 0;
-        // What was read must write back and read again: the written block is accepted.
-        const auto again =
-            telvo::user_params::user_params_of_json(telvo::user_params::user_params_to_json(r.value()));
-        if (!again.is_ok()) std::abort();
+        const auto r = up::user_params_of_json(telvo::json::parse(telvo::fuzz::text_of(data, size)));
+        if (r.is_ok()) read = r.value();
     } catch (const telvo::error&) {
+    }
+    if (!read) return 0;
+    // What was read must write back and read again, through its text too: a failure
+    // here is a finding, not an input error.
+    try {
+        const std::string written = telvo::json::to_string(up::user_params_to_json(*read));
+        if (!up::user_params_of_json(telvo::json::parse(written)).is_ok()) std::abort();
+    } catch (const telvo::error&) {
+        std::abort();
     }
     return 0;
 }
