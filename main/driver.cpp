@@ -46,7 +46,6 @@ void startup() {
     // The process-wide contexts are made here, before the command line is read.
     z3util::init();
     instruction::push();
-    (void)outpt::csv_header;
 }
 
 std::string output_dir(const std::string& path) {
