@@ -24,7 +24,7 @@ options the_options;
 std::string build_info() {
     unsigned major = 0, minor = 0, build = 0, rev = 0;
     Z3_get_version(&major, &minor, &build, &rev);
-    return "telvo-backend 0.0, compiler " __VERSION__ ", Z3 " + std::to_string(major) + "." +
+    return "telvo-backend " TELVO_VERSION ", compiler " __VERSION__ ", Z3 " + std::to_string(major) + "." +
            std::to_string(minor) + "." + std::to_string(build);
 }
 
@@ -107,7 +107,7 @@ cmdline::command make_command(command_values& v) {
     // Columns: name, argument name, description, kind, how the value is kept.
     return cmdline::command{
         "telvo backend: the backend of the telvo toolchain",
-        "0.0",
+        TELVO_VERSION,
         build_info(),
         "USER_PARAMS",
         {
