@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "driver.hpp"
+#include "child.hpp"
 #include "e2e_util.hpp"
 
 using namespace telvo::test;
