@@ -6,11 +6,9 @@
 #include <string>
 #include <string_view>
 
-namespace telvo {
+#include "quoting.hpp"
 
-/// An atom as the failure report writes it: bare when it is a plain word,
-/// otherwise double-quoted with backslash escapes.
-std::string sexp_atom(std::string_view text);
+namespace telvo {
 
 /// Base of every failure that ends a run. Only the driver catches it; each kind
 /// knows how the "Uncaught exception:" report writes it.
@@ -59,29 +57,12 @@ public:
     std::string sexp() const override { return sexp_atom(what()); }
 };
 
-/// The failure of the integer readers: "Int.of_string: " and the text in double quotes.
-[[noreturn]] void fail_int_of_string(std::string_view text);
-
-/// Reads a machine integer the way the system's integer readers do: an optional
-/// sign, then decimal digits or 0x/0o/0b/0u with digits of that base, underscores
-/// allowed after the first digit; the value must lie in -2^62 .. 2^62-1.
-std::optional<std::int64_t> int_of_string_opt(std::string_view text);
-
-/// The bounds of the system's integers.
-inline constexpr std::int64_t int_min = -(std::int64_t{1} << 62);
-inline constexpr std::int64_t int_max = (std::int64_t{1} << 62) - 1;
-/// a + b and a * b when they lie within int_min .. int_max; nullopt otherwise.
-std::optional<std::int64_t> add_in_range(std::int64_t a, std::int64_t b);
-std::optional<std::int64_t> mul_in_range(std::int64_t a, std::int64_t b);
-
-/// The value of a digit of any base up to 36 (letters in either case); 99 for other bytes.
-int digit_value(char c);
-/// Steps i over a radix prefix "0x", "0o", "0b" (and "0u" when allowed), either
-/// letter case, and returns the base it names; 10 without a prefix.
-int read_radix_prefix(std::string_view s, std::size_t& i, bool allow_u);
-
-/// Quotes a text the way OCaml's %S does: double quotes, backslash escapes,
-/// other bytes outside 32..126 as a backslash and three decimal digits.
-std::string ocaml_quote(std::string_view text);
+/// A failure whose text is its whole report, written as it stands: a child's exit
+/// status ("(Exit_non_zero 3)", "(Signal sigkill)") or the solver's time-out.
+class verbatim_error : public error {
+public:
+    using error::error;
+    std::string sexp() const override { return what(); }
+};
 
 }  // namespace telvo

@@ -1,6 +1,7 @@
 #include "json.hpp"
 
 #include "failure.hpp"
+#include "ints.hpp"
 
 #include <nlohmann/json.hpp>
 

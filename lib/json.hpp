@@ -40,9 +40,6 @@ struct value {
     static value object(std::vector<std::pair<std::string, value>> v);
 };
 
-inline constexpr std::int64_t int_min = -(std::int64_t{1} << 62);
-inline constexpr std::int64_t int_max = (std::int64_t{1} << 62) - 1;
-
 /// Reads exactly one JSON value followed by nothing but white space; throws json_error.
 value parse(const std::string& text);
 

@@ -1,6 +1,7 @@
 #include "outpt.hpp"
 
 #include "failure.hpp"
+#include "ints.hpp"
 
 #include <fcntl.h>
 #include <unistd.h>

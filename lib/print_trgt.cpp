@@ -2,6 +2,7 @@
 
 #include "consts.hpp"
 #include "failure.hpp"
+#include "ints.hpp"
 
 namespace telvo::print_trgt {
 

@@ -1,4 +1,5 @@
 #include "z3util.hpp"
+#include "ints.hpp"
 
 
 namespace telvo::z3util {

@@ -22,11 +22,7 @@ using model = Z3_model;
 using soft_constraints = std::vector<std::vector<std::pair<term, std::int64_t>>>;
 
 /// Raised by solve_model_timeout when the check answers unknown.
-class Z3_Timeout : public error {
-public:
-    Z3_Timeout() : error("Telvo_backend.Z3util.Z3_Timeout") {}
-    std::string sexp() const override { return what(); }
-};
+inline verbatim_error Z3_Timeout() { return verbatim_error("Telvo_backend.Z3util.Z3_Timeout"); }
 
 /// Makes the context, the optimisation context, the sorts, one, true and false.
 /// Called once at start-up; throws z3_error.

@@ -6,12 +6,8 @@
 
 namespace telvo::main {
 
-/// A child's exit status as an s-expression; reported as it stands.
-class exit_status_error : public message_error {
-public:
-    using message_error::message_error;
-    std::string sexp() const override { return what(); }
-};
+/// A child's failed exit, reported as it stands.
+using exit_status_error = verbatim_error;
 
 /// Runs `/bin/sh -c command_line`, feeds it `input`, returns its whole standard
 /// output. Without `tolerate`, a failed exit throws exit_status_error

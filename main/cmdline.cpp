@@ -5,6 +5,7 @@
 #include <set>
 
 #include "failure.hpp"
+#include "ints.hpp"
 
 namespace telvo::cmdline {
 

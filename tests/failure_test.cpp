@@ -1,4 +1,5 @@
 #include "failure.hpp"
+#include "ints.hpp"
 
 #include <gtest/gtest.h>
 
