@@ -1,17 +1,14 @@
 #include "json.hpp"
 
 #include "failure.hpp"
+#include "file.hpp"
 #include "ints.hpp"
 
 #include <nlohmann/json.hpp>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <locale.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -345,25 +342,7 @@ value parse(const std::string& text) {
     return std::move(b.result);
 }
 
-value read_file(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) throw sys_error(path + ": " + std::strerror(errno));
-    std::string text;
-    char buf[65536];
-    for (;;) {
-        const ssize_t got = ::read(fd, buf, sizeof buf);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) {
-            const int err = errno;
-            ::close(fd);
-            throw sys_error(path + ": " + std::strerror(err));
-        }
-        if (got == 0) break;
-        text.append(buf, static_cast<std::size_t>(got));
-    }
-    ::close(fd);
-    return parse(text);
-}
+value read_file(const std::string& path) { return parse(file::read_all(path)); }
 
 std::string quote(const std::string& text) {
     static constexpr char hex[] = "0123456789abcdef";

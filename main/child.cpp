@@ -1,5 +1,7 @@
 #include "child.hpp"
 
+#include "file.hpp"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
@@ -9,7 +11,6 @@
 
 #include <cerrno>
 #include <csignal>
-#include <cstring>
 #include <utility>
 
 extern char** environ;
@@ -35,9 +36,7 @@ std::string signal_name(int sig) {
     return "sig" + std::to_string(sig);
 }
 
-[[noreturn]] void fail_sys(const std::string& what, int err) {
-    throw sys_error(what + ": " + std::strerror(err));
-}
+[[noreturn]] void fail_sys(const std::string& what, int err) { file::fail(what, err); }
 
 const sigset_t& sigpipe_only() {
     static const sigset_t set = [] {
@@ -81,26 +80,9 @@ private:
     sigset_t old_;
 };
 
-// Owns a descriptor so that every exit path closes it.
-class fd_guard {
-public:
-    explicit fd_guard(int fd = -1) : fd_(fd) {}
-    fd_guard(const fd_guard&) = delete;
-    fd_guard& operator=(const fd_guard&) = delete;
-    ~fd_guard() { reset(); }
-    int get() const { return fd_; }
-    void reset(int fd = -1) {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = fd;
-    }
-
-private:
-    int fd_;
-};
-
 // A pipe whose ends lie above the standard descriptors, so the child's dup2
 // onto 0 and 1 can never clobber one of them.
-void make_pipe(fd_guard& rd, fd_guard& wr) {
+void make_pipe(file::fd& rd, file::fd& wr) {
     int p[2];
     if (::pipe2(p, O_CLOEXEC) != 0) fail_sys("pipe", errno);
     for (int& fd : p) {
@@ -147,7 +129,7 @@ pid_t spawn_shell(const std::string& command_line, int child_in, int child_out, 
 class child {
 public:
     child(const std::string& command_line, const sigset_t& mask) {
-        fd_guard child_in, child_out;  // the child's ends: ours close once it holds them
+        file::fd child_in, child_out;  // the child's ends: ours close once it holds them
         make_pipe(child_in, to_child_);
         make_pipe(from_child_, child_out);
         pid_ = spawn_shell(command_line, child_in.get(), child_out.get(), mask);
@@ -183,23 +165,23 @@ public:
                 fail_sys("poll", errno);
             }
             if (wr && wr->revents != 0) {
-                ssize_t w = ::write(to_child_.get(), input.data() + written, input.size() - written);
+                const long w = file::write_some(to_child_.get(), input.data() + written, input.size() - written);
                 if (w > 0) {
                     written += static_cast<std::size_t>(w);
                     if (written == input.size()) to_child_.reset();
                 } else if (w < 0 && errno == EPIPE) {
                     to_child_.reset();  // the child has stopped reading; its answer still counts
-                } else if (w < 0 && errno != EINTR && errno != EAGAIN) {
+                } else if (w < 0 && errno != EAGAIN) {
                     fail_sys("pipe", errno);
                 }
             }
             if (rd && rd->revents != 0) {
-                ssize_t r = ::read(from_child_.get(), buf, sizeof buf);
+                const long r = file::read_some(from_child_.get(), buf, sizeof buf);
                 if (r > 0) {
                     answer.append(buf, static_cast<std::size_t>(r));
                 } else if (r == 0) {
                     from_child_.reset();
-                } else if (errno != EINTR && errno != EAGAIN) {
+                } else if (errno != EAGAIN) {
                     fail_sys("pipe", errno);
                 }
             }
@@ -221,7 +203,7 @@ public:
     }
 
 private:
-    fd_guard to_child_, from_child_;
+    file::fd to_child_, from_child_;
     pid_t pid_ = -1;
 };
 
