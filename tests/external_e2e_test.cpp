@@ -286,6 +286,17 @@ TEST(ExternalE2e, BrokenAnswerAfterARecognisedHeadEndsTheRun) {
     }
 }
 
+TEST(ExternalE2e, ObjectivesFileIsByteForByteTheGoldenOne) {
+    // A dearer user instruction (ip_comm), one of the predefined groups (add), two forced ones (ip_forced2).
+    for (const std::string stem : {"ip_comm", "add", "ip_forced2"}) {
+        scratch s({stem + ".json"});
+        ASSERT_EQ(s.run({"-solver", "Z3", "-write-only", stem + ".json"}).status, 0) << stem;
+        EXPECT_TRUE(same_bytes(slurp(s.dir() / "objectives.smt2"),
+                               slurp(fs::path(TELVO_TESTS_DIR) / "golden" / (stem + ".objectives.smt2"))))
+            << stem;
+    }
+}
+
 TEST(ExternalE2e, WriteOnlyLeavesExactlyThreeFilesAndReplacesThem) {
     scratch s({"add.json"});
     std::set<std::string> want{"add.json", "instruction.map", "objectives.smt2"};
