@@ -109,13 +109,16 @@ TEST(Cmdline, ExactNameWinsAndHelpFillsLines) {
 }
 
 TEST(Cmdline, FlagGivenTwice) {
-    cl::command cmd{"sum", "1", "b", "FILE",
-                    {
-                        {"on", "", "switch", cl::arity::none, [](const std::string&) {}},
-                        {"num", "N", "number", cl::arity::one,
-                         [](const std::string& a) { cl::int_of_string(a); }},
-                        {"name", "S", "text", cl::arity::one, [](const std::string&) {}},
-                    }};
+    cl::command cmd{
+        "sum",
+        "1",
+        "b",
+        "FILE",
+        {
+            {"on", "", "switch", cl::arity::none, [](const std::string&) {}},
+            {"num", "N", "number", cl::arity::one, [](const std::string& a) { cl::int_of_string(a); }},
+            {"name", "S", "text", cl::arity::one, [](const std::string&) {}},
+        }};
     struct row {
         std::vector<std::string> words;
         std::string message;  // empty: accepted

@@ -82,8 +82,9 @@ TEST_F(Enc, EveryForcedInstructionIsForced) {
     auto p = mk(2, 2, {instr("X", {}, {C("a")}), instr("Y", {}, {C("y")}), instr("Z", {}, {C("b")})},
                 {C("a"), C("b")});
     const std::string force = "(and (or (= 5 t_0) (= 5 t_1)) (or (= 7 t_0) (= 7 t_1)))";
-    const std::string once = "(and (and (=> (= 5 t_0) (not (= 5 t_1))) (=> (= 5 t_1) (not (= 5 t_0)))) "
-                             "(and (=> (= 7 t_0) (not (= 7 t_1))) (=> (= 7 t_1) (not (= 7 t_0)))))";
+    const std::string once =
+        "(and (and (=> (= 5 t_0) (not (= 5 t_1))) (=> (= 5 t_1) (not (= 5 t_0)))) "
+        "(and (=> (= 7 t_0) (not (= 7 t_1))) (=> (= 7 t_1) (not (= 7 t_0)))))";
     EXPECT_EQ(show(enc::force_instrs_in_tgt(p)), force);
     EXPECT_EQ(show(enc::force_instrs_in_tgt_at_most_once(p)), once);
     EXPECT_TRUE(show(enc::enc_block(false, true, p)).ends_with("(and " + force + " " + once + ")))))))"));
@@ -106,9 +107,10 @@ TEST_F(Enc, SoftPairsOfEveryStep) {
     ASSERT_EQ(user.size(), 2u);
     for (std::int64_t j = 0; j < 2; ++j) {
         const std::string t = "t_" + std::to_string(j);
-        EXPECT_EQ(shown(user[static_cast<std::size_t>(j)]).front(),
-                  (std::pair<std::string, std::int64_t>{
-                      "(or (= 2 " + t + ") (= 1 " + t + ") (= 4 " + t + ") (= 3 " + t + ") (= 0 " + t + "))", 2}))
+        EXPECT_EQ(
+            shown(user[static_cast<std::size_t>(j)]).front(),
+            (std::pair<std::string, std::int64_t>{
+                "(or (= 2 " + t + ") (= 1 " + t + ") (= 4 " + t + ") (= 3 " + t + ") (= 0 " + t + "))", 2}))
             << j;
     }
 }

@@ -212,13 +212,14 @@ TEST(ExternalE2e, StandInsRunFromAFolderWithABlankInItsPath) {
     };
     for (const row_t& r : rows) {
         fs::remove(s.dir() / "rec.smt2");
-        const run_result got = s.run(args(r.solver, "STANDIN_LOG=rec " + r.path, "add.json", {"-omit-csv-header"}));
+        const run_result got =
+            s.run(args(r.solver, "STANDIN_LOG=rec " + r.path, "add.json", {"-omit-csv-header"}));
         EXPECT_EQ(mask_time(got.out).substr(0, r.row.size()), r.row) << r.path << ": " << got.out;
         EXPECT_EQ(got.err, "") << r.path;
         EXPECT_EQ(got.status, 0) << r.path;
         ASSERT_EQ(s.run(args(r.solver, "x", "add.json", {"-write-only"})).status, 0);
-        EXPECT_TRUE(same_bytes(slurp(s.dir() / "rec.smt2"),
-                               slurp(s.dir() / ("encoding_" + r.solver + ".smt2"))))
+        EXPECT_TRUE(
+            same_bytes(slurp(s.dir() / "rec.smt2"), slurp(s.dir() / ("encoding_" + r.solver + ".smt2"))))
             << r.path;
     }
 }

@@ -59,7 +59,8 @@ TEST(Json, CarriageReturnBackspaceAndFormFeed) {
     };
     for (const auto& r : rows) {
         EXPECT_EQ(telvo::json::quote(r.text), r.want) << r.want;
-        EXPECT_EQ(telvo::json::to_string(value::array({value::string(r.text)})), "[" + r.want + "]") << r.want;
+        EXPECT_EQ(telvo::json::to_string(value::array({value::string(r.text)})), "[" + r.want + "]")
+            << r.want;
         // What the result file holds reads back to the same text.
         EXPECT_EQ(telvo::json::parse(r.want).s, r.text) << r.want;
     }

@@ -127,7 +127,8 @@ TEST_F(Z3util, ProblemTextSkipsZeroWeightsAndIsRepeatable) {
 }
 
 TEST_F(Z3util, SoftPairsOfEveryStepInStepOrder) {
-    term a = z::boolconst("sp_a"), b = z::boolconst("sp_b"), c = z::boolconst("sp_c"), d = z::boolconst("sp_d");
+    term a = z::boolconst("sp_a"), b = z::boolconst("sp_b"), c = z::boolconst("sp_c"),
+         d = z::boolconst("sp_d");
     const z::soft_constraints s = {{{a, 1}, {b, 2}}, {{c, 3}}, {{d, 4}}};
     const std::string text = z::show_smt(z::top(), s);
     const std::size_t first = text.find("(assert-soft");
