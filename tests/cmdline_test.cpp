@@ -107,3 +107,42 @@ TEST(Cmdline, ExactNameWinsAndHelpFillsLines) {
                   "  [-help]        print this help text and exit\n" +
                   pad + "(alias: -?)\n\n");
 }
+
+TEST(Cmdline, FlagGivenTwice) {
+    cl::command cmd{
+        "sum",
+        "1",
+        "b",
+        "FILE",
+        {
+            {"on", "", "switch", cl::arity::none, [](const std::string&) {}},
+            {"num", "N", "number", cl::arity::one, [](const std::string& a) { cl::int_of_string(a); }},
+            {"name", "S", "text", cl::arity::one, [](const std::string&) {}},
+        }};
+    struct row {
+        std::vector<std::string> words;
+        std::string message;  // empty: accepted
+    };
+    const row rows[] = {
+        {{"-name", "a", "-name", "b", "f"}, "flag -name passed more than once"},
+        {{"-name", "a", "-na", "a", "f"}, "flag -name passed more than once"},  // a prefix is the same flag
+        {{"-num", "1", "-num", "1", "f"}, "flag -num passed more than once"},
+        // The repetition is reported before the second argument is looked at.
+        {{"-num", "1", "-num", "x", "f"}, "flag -num passed more than once"},
+        {{"f", "-num", "1", "-num"}, "flag -num passed more than once"},
+        {{"-num", "x", "-num", "1", "f"}, "failed to parse -num value \"x\".\n(Failure int_of_string)"},
+        {{"-on", "-on", "f"}, "flag -on passed more than once"},
+        // An argument that spells a flag is only an argument.
+        {{"-name", "-name", "f"}, ""},
+        {{"-name", "-num", "-num", "2", "f"}, ""},
+    };
+    for (const auto& r : rows) {
+        std::string where;
+        for (const auto& w : r.words) where += "[" + w + "] ";
+        std::ostringstream out, err;
+        const cl::outcome o = cl::parse(cmd, r.words, "p", out, err);
+        EXPECT_EQ(o.run, r.message.empty()) << where;
+        EXPECT_EQ(err.str(), r.message.empty() ? "" : cl::error_report(r.message, "p")) << where;
+        EXPECT_EQ(out.str(), "") << where;
+    }
+}

@@ -77,6 +77,44 @@ TEST_F(Enc, HardFormulaKeepsItsNesting) {
     EXPECT_EQ(show(enc::nop_propagate(mk(2, 1))), "true");
 }
 
+TEST_F(Enc, EveryForcedInstructionIsForced) {
+    // X (5) and Z (7) give target words, Y (6) does not.
+    auto p = mk(2, 2, {instr("X", {}, {C("a")}), instr("Y", {}, {C("y")}), instr("Z", {}, {C("b")})},
+                {C("a"), C("b")});
+    const std::string force = "(and (or (= 5 t_0) (= 5 t_1)) (or (= 7 t_0) (= 7 t_1)))";
+    const std::string once =
+        "(and (and (=> (= 5 t_0) (not (= 5 t_1))) (=> (= 5 t_1) (not (= 5 t_0)))) "
+        "(and (=> (= 7 t_0) (not (= 7 t_1))) (=> (= 7 t_1) (not (= 7 t_0)))))";
+    EXPECT_EQ(show(enc::force_instrs_in_tgt(p)), force);
+    EXPECT_EQ(show(enc::force_instrs_in_tgt_at_most_once(p)), once);
+    EXPECT_TRUE(show(enc::enc_block(false, true, p)).ends_with("(and " + force + " " + once + ")))))))"));
+}
+
+TEST_F(Enc, SoftPairsOfEveryStep) {
+    // Step 0's pairs carry weights too; each step's terms name its own t_j.
+    auto at = [](std::int64_t j) {
+        const std::string t = "t_" + std::to_string(j);
+        return pairs{{"(or (= 2 " + t + ") (= 1 " + t + "))", 1}, {"(= 2 " + t + ")", 2}, {"false", 0}};
+    };
+    for (std::int64_t n : {1, 2, 3}) {
+        const auto soft = enc::enc_weight(mk(2, n));
+        ASSERT_EQ(soft.size(), static_cast<std::size_t>(n));
+        for (std::int64_t j = 0; j < n; ++j)
+            EXPECT_EQ(shown(soft[static_cast<std::size_t>(j)]), at(j)) << n << " " << j;
+    }
+    // A dearer user instruction's group heads every step's list alike.
+    const auto user = enc::enc_weight(mk(2, 2, {instr("X", {}, {}, 5)}));
+    ASSERT_EQ(user.size(), 2u);
+    for (std::int64_t j = 0; j < 2; ++j) {
+        const std::string t = "t_" + std::to_string(j);
+        EXPECT_EQ(
+            shown(user[static_cast<std::size_t>(j)]).front(),
+            (std::pair<std::string, std::int64_t>{
+                "(or (= 2 " + t + ") (= 1 " + t + ") (= 4 " + t + ") (= 3 " + t + ") (= 0 " + t + "))", 2}))
+            << j;
+    }
+}
+
 TEST_F(Enc, NegativeStepCountFailsWhereTheStepListIsBuilt) {
     struct row { bool forced, rm, add; bool block_fails; };
     const row rows[] = {

@@ -219,6 +219,38 @@ TEST(ExternalE2e, VariableNamedGasGivesABalancedBarcelogicScript) {
     EXPECT_EQ(cols[1] + "," + cols[2], cost + ",true");
 }
 
+TEST(ExternalE2e, StandInsRunFromAFolderWithABlankInItsPath) {
+    scratch s({"add.json"});
+    const fs::path dir = s.dir() / "stand ins";
+    fs::create_directory(dir);
+    for (const auto& e : fs::directory_iterator(standins)) fs::copy_file(e.path(), dir / e.path().filename());
+    // Single quotes keep the blank inside one word of the shell's command line.
+    const auto quoted = [&](const std::string& name) { return "'" + (dir / name).string() + "'"; };
+    const std::string found = "add.json,9,true,false,12,3,T,\"PUSH1 5 SWAP2 ADD\",\"60059101\"";
+    struct row_t {
+        std::string solver, path, row;  ///< row: the whole CSV row, or its head when z3 picks the program
+    };
+    const row_t rows[] = {
+        {"BCLT", "sh " + quoted("bclt.sh") + " optimal " + quoted("add_z3.model"), found},
+        {"BCLT", "sh " + quoted("bclt.sh") + " cost -", "add.json,9,false,false,12,3,T,"},
+        {"BCLT", "sh " + quoted("bclt.sh") + " unknown -", "add.json,,false,true,12,0,T,,"},
+        {"OMS", "sh " + quoted("oms.sh") + " optimal " + quoted("add_oms.model"), found},
+        {"OMS", "sh " + quoted("oms.sh") + " optimal -", "add.json,9,true,false,12,3,T,"},
+    };
+    for (const row_t& r : rows) {
+        fs::remove(s.dir() / "rec.smt2");
+        const run_result got =
+            s.run(args(r.solver, "STANDIN_LOG=rec " + r.path, "add.json", {"-omit-csv-header"}));
+        EXPECT_EQ(mask_time(got.out).substr(0, r.row.size()), r.row) << r.path << ": " << got.out;
+        EXPECT_EQ(got.err, "") << r.path;
+        EXPECT_EQ(got.status, 0) << r.path;
+        ASSERT_EQ(s.run(args(r.solver, "x", "add.json", {"-write-only"})).status, 0);
+        EXPECT_TRUE(
+            same_bytes(slurp(s.dir() / "rec.smt2"), slurp(s.dir() / ("encoding_" + r.solver + ".smt2"))))
+            << r.path;
+    }
+}
+
 TEST(ExternalE2e, CommandLinesAndScriptsReachTheSolver) {
     scratch s({"add.json"});
     struct row_t {
@@ -310,6 +342,17 @@ TEST(ExternalE2e, BrokenAnswerAfterARecognisedHeadEndsTheRun) {
         EXPECT_EQ(got.out, "") << r.answer;
         EXPECT_EQ(got.err, uncaught(r.report)) << r.answer;
         EXPECT_EQ(got.status, 1) << r.answer;
+    }
+}
+
+TEST(ExternalE2e, ObjectivesFileIsByteForByteTheGoldenOne) {
+    // A dearer user instruction (ip_comm), one of the predefined groups (add), two forced ones (ip_forced2).
+    for (const std::string stem : {"ip_comm", "add", "ip_forced2"}) {
+        scratch s({stem + ".json"});
+        ASSERT_EQ(s.run({"-solver", "Z3", "-write-only", stem + ".json"}).status, 0) << stem;
+        EXPECT_TRUE(same_bytes(slurp(s.dir() / "objectives.smt2"),
+                               slurp(fs::path(TELVO_TESTS_DIR) / "golden" / (stem + ".objectives.smt2"))))
+            << stem;
     }
 }
 

@@ -29,6 +29,23 @@ TEST(Failure, AtomQuoting) {
     for (const auto& r : rows) EXPECT_EQ(sexp_atom(r.text), r.want) << r.text;
 }
 
+TEST(Failure, CarriageReturnBackspaceAndFormFeed) {
+    // Both quoters agree here: a control byte never leaves an atom bare. The form
+    // feed has no letter escape of its own and goes out in decimal.
+    struct row { std::string text, want; };
+    const row rows[] = {
+        {"\r", R"("\r")"},
+        {"\b", R"("\b")"},
+        {"\f", R"("\012")"},
+        {"a\rb\bc\fd", R"("a\rb\bc\012d")"},
+        {"\f\b\r", R"("\012\b\r")"},
+    };
+    for (const auto& r : rows) {
+        EXPECT_EQ(ocaml_quote(r.text), r.want) << r.want;
+        EXPECT_EQ(sexp_atom(r.text), r.want) << r.want;
+    }
+}
+
 TEST(Failure, IntOfString) {
     struct row { std::string text; std::optional<std::int64_t> want; };
     const row rows[] = {

@@ -61,6 +61,12 @@ entries program(const std::vector<std::pair<std::string, std::string>>& steps) {
     return out;
 }
 
+// The entries without the one of that name.
+entries without(entries es, const std::string& name) {
+    std::erase_if(es, [&](const auto& e) { return e.first == name; });
+    return es;
+}
+
 class GrammarDecode : public test::Z3Test {};
 
 TEST_F(GrammarDecode, AnswersOfEverySolverDecodeAgainstTheBlock) {
@@ -94,6 +100,14 @@ TEST_F(GrammarDecode, AnswersOfEverySolverDecodeAgainstTheBlock) {
          "Int.of_string: \"18446744073709551619\""},
         // The cost pass reads every t_ before any a_: the bad t_3 is reported, not the a_.
         {"t_ fails before a_", program({{"7", "x"}, {"1", "0"}, {"2", "0"}, {"9", "0"}}), not_found},
+        // Two steps that fail differently: the higher step's failure is the one reported.
+        {"bad t_1, unknown t_3", program({{"7", "0"}, {"x", "0"}, {"2", "0"}, {"9", "0"}}), not_found},
+        {"unknown t_1, bad t_3", program({{"7", "0"}, {"9", "0"}, {"2", "0"}, {"x", "0"}}),
+         "Int.of_string: \"x\""},
+        {"bad a_1, missing a_3", without(program({{"7", "0"}, {"1", "x"}, {"2", "0"}, {"2", "0"}}), "a_3"),
+         not_found},
+        {"missing a_1, bad a_3", without(program({{"7", "0"}, {"1", "0"}, {"2", "0"}, {"2", "x"}}), "a_1"),
+         "Z.of_substring_base: invalid digit"},
     };
     const params::t p = block_params();
     for (slvr s : {slvr::Z3, slvr::BCLT, slvr::OMS}) {

@@ -97,6 +97,9 @@ TEST(InProcessE2e, FindsTheOptimumAndAWorkingProgram) {
         {"ip_forced.json", {}, 4},    // F must occur: F then POP
         {"ip_forced.json", {"-add-tgt-instr"}, 4},
         {"ip_forced.json", {"-rm-tgt-instr"}, 0},
+        {"ip_forced2.json", {}, 8},  // F and G must both occur: F POP G POP
+        {"ip_forced2.json", {"-add-tgt-instr"}, 8},
+        {"ip_forced2.json", {"-rm-tgt-instr"}, 0},
         {"ip_swap.json", {"-timeout", "1", "-path", "nowhere", "-omit-csv-header"}, 3},
     };
     for (const auto& r : rows) {
@@ -121,6 +124,17 @@ TEST(InProcessE2e, FindsTheOptimumAndAWorkingProgram) {
         EXPECT_EQ(*end, words(up.tgt_ws)) << r.block << " " << res.obj[1].second.s;
         EXPECT_EQ(elements(res.obj[0].second.s).size(), program.size());
         EXPECT_FALSE(slurp(s.dir() / "model.smt2").ends_with("\n"));
+    }
+}
+
+TEST(InProcessE2e, ResultFileIsByteForByteTheGoldenOne) {
+    // Blocks with a single optimal program, so the solver's choice is fixed.
+    for (const std::string stem : {"ip_swap", "ip_pop", "ip_noncomm"}) {
+        scratch s({stem + ".json"});
+        ASSERT_EQ(s.run({stem + ".json"}).status, 0) << stem;
+        EXPECT_EQ(slurp(s.dir() / "result.json"),
+                  slurp(fs::path(TELVO_TESTS_DIR) / "golden" / (stem + ".result.json")))
+            << stem;
     }
 }
 

@@ -97,6 +97,24 @@ TEST(Json, CompactTextAndEscapes) {
     EXPECT_EQ(telvo::json::to_string(v), "{\"opcode\":\"a\\\"b\\\\c/\\u001b\\u007f\xc3\xa9\",\"cost\":-8}");
 }
 
+TEST(Json, CarriageReturnBackspaceAndFormFeed) {
+    struct row { std::string text, want; };
+    const row rows[] = {
+        {"\r", R"("\r")"},
+        {"\b", R"("\b")"},
+        {"\f", R"("\f")"},
+        {"a\rb\bc\fd", R"("a\rb\bc\fd")"},
+        {"\f\b\r", R"("\f\b\r")"},
+    };
+    for (const auto& r : rows) {
+        EXPECT_EQ(telvo::json::quote(r.text), r.want) << r.want;
+        EXPECT_EQ(telvo::json::to_string(value::array({value::string(r.text)})), "[" + r.want + "]")
+            << r.want;
+        // What the result file holds reads back to the same text.
+        EXPECT_EQ(telvo::json::parse(r.want).s, r.text) << r.want;
+    }
+}
+
 TEST(Json, MissingFileIsSysError) {
     try {
         telvo::json::read_file("/nonexistent/x.json");

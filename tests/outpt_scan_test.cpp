@@ -32,6 +32,18 @@ TEST(OutptScan, WhiteSpaceIsExactlyEightBytes) {
     EXPECT_EQ(buf.pos(), 1u);
 }
 
+TEST(OutptScan, DigitsAreExactlyZeroToNine) {
+    std::string in;
+    for (int c = 0; c < 256; ++c) {
+        const pattern p[] = {{digit}};
+        const std::string text(1, static_cast<char>(c));
+        scan_buffer buf(text);
+        if (scan(buf, p)) in += text;
+    }
+    // '/' and ':' sit just outside the range.
+    EXPECT_EQ(in, "0123456789");
+}
+
 TEST(OutptScan, LongestMatchGivesBackPastTheLastCompleteMatch) {
     const pattern ps[] = {
         {lit("a")},
@@ -89,6 +101,11 @@ TEST(OutptScan, ParseInt) {
         {"-5", -1, "Failed to parse int.", 0},
         {" 5", -1, "Failed to parse int.", 0},
         {"", -1, "Failed to parse int.", 0},
+        // The run of digits ends at the bytes next to the range.
+        {"9:", 9, "", 1},
+        {"0/", 0, "", 1},
+        {":1", -1, "Failed to parse int.", 0},
+        {"/1", -1, "Failed to parse int.", 0},
     };
     for (const row& r : rows) {
         scan_buffer buf(r.text);

@@ -81,6 +81,22 @@ TEST(OutptScript, NoSoftAssertions) {
     EXPECT_EQ(count(oms, "(check-sat)"), 1u);
 }
 
+TEST(OutptScript, EveryCheckSatGetsTheObjective) {
+    const std::string head = "(set-option :produce-models true)\n";
+    const std::string tail = "(get-objectives)\n(load-objective-model -1)\n(get-model)\n";
+    const std::string min = "(minimize gas)\n(check-sat)";
+    struct row {
+        std::string text, body;
+    };
+    const row rows[] = {
+        {"(check-sat)\n(check-sat)\n", min + "\n" + min + "\n"},
+        {"(push)\n(check-sat)\n(pop)\n(check-sat)\n(check-sat)\n",
+         "(push)\n" + min + "\n(pop)\n" + min + "\n" + min + "\n"},
+        {"(check-sat)(check-sat)", min + min},
+    };
+    for (const row& r : rows) EXPECT_EQ(telvo::outpt::show_smt_OMS(r.text), head + r.body + tail) << r.text;
+}
+
 TEST(OutptScript, ReplacementIsOnePassWithoutOverlap) {
     struct row {
         const char *text, *from, *to, *want;

@@ -32,6 +32,10 @@ TEST(OutptSexp, ReadsExactlyOneExpression) {
         {"(|s(0)| 5)", "(|s (0) | 5)"},  // bars are ordinary characters
         {"a\x0B\x85\xA0z", "\"a\\011\\133\\160z\""},  // not white space here
         {"(a#b c|d)", "(a#b c|d)"},
+        // \r and \b are escapes of the reader, \f is not and stays as written.
+        {"\"\\r\\b\\f\"", R"("\r\b\\f")"},
+        {"\"\r\b\f\"", R"("\r\b\012")"},
+        {"a\bb", R"("a\bb")"},
     };
     for (const row& r : rows) EXPECT_EQ(string_of_sexp(sexp_of_string(r.text)), r.want) << r.text;
 }

@@ -80,6 +80,13 @@ TEST_F(Params, ForcingByTermIdentityWithTheTargetStack) {
     }
 }
 
+TEST_F(Params, EveryForcedInstructionIsKept) {
+    auto p = mk(block(3, {C("a"), C("b")},
+                      {instr("X", {}, {C("a")}), instr("Y", {}, {C("y")}), instr("Z", {}, {C("b")}),
+                       instr("W", {}, {C("a")})}));
+    EXPECT_EQ(ids(p.forced_instrs), (std::vector<std::string>{"X", "Z", "W"}));
+}
+
 TEST_F(Params, LookupsAndTheirFailures) {
     auto p = mk(block(3, {}, {instr("NOP", {}, {}), instr("A", {}, {}), instr("A", {}, {})}));
     EXPECT_EQ(params::instr_to_int(p, p.instrs[7]), 2);  // the user NOP shares the predefined number

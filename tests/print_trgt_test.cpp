@@ -45,6 +45,7 @@ TEST(RenderList, Examples) {
          R"(["PUSH1 5"; "PUSH2 256"; "DUP2"; "SWAP1"; "POP"; "PUSH1 0"; "DUP3"; "MSTOREX")"
          "\n  ]"},
         {{"a\"b\\c\td\x07\xc8"}, R"(["a\"b\\c\td\007\200"])"},
+        {{"\r", "\b\f"}, R"(["\r"; "\b\012"])"},
     };
     for (const auto& r : rows) EXPECT_EQ(print_trgt::render_list(r.texts), r.want);
 

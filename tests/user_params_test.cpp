@@ -95,6 +95,10 @@ TEST(UserParams, ErrorPrecedence) {
          R"j("current_cost":null,"user_instrs":[]})j",
          "User_params.user_params.curr_cst"},
         {"vars holds a number", block(good, "[]", R"j(["a",1])j"), "Consts.user_const"},
+        {"vars holds a huge number", block(good, "[]", R"j(["a",123456789012345678901234567890])j"),
+         "Consts.user_const"},
+        {"vars holds a huge negative number", block(good, "[]", R"j([-123456789012345678901234567890])j"),
+         "Consts.user_const"},
         {"vars is a single string", block(good, "[]", R"j("a")j"), "User_params.user_params.ss"},
         {"instruction error beats missing current_cost",
          R"j({"max_progr_len":2,"max_sk_sz":3,"vars":[],"src_ws":[],"tgt_ws":[],"init_progr_len":0,)j"

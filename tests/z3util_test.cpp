@@ -126,6 +126,18 @@ TEST_F(Z3util, ProblemTextSkipsZeroWeightsAndIsRepeatable) {
     EXPECT_EQ(z::show_term(z::get_objectives(hard, s)), objective);
 }
 
+TEST_F(Z3util, SoftPairsOfEveryStepInStepOrder) {
+    term a = z::boolconst("sp_a"), b = z::boolconst("sp_b"), c = z::boolconst("sp_c"),
+         d = z::boolconst("sp_d");
+    const z::soft_constraints s = {{{a, 1}, {b, 2}}, {{c, 3}}, {{d, 4}}};
+    const std::string text = z::show_smt(z::top(), s);
+    const std::size_t first = text.find("(assert-soft");
+    ASSERT_NE(first, std::string::npos) << text;
+    EXPECT_EQ(text.substr(first),
+              "(assert-soft sp_a :weight 1 :id gas)\n(assert-soft sp_b :weight 2 :id gas)\n"
+              "(assert-soft sp_c :weight 3 :id gas)\n(assert-soft sp_d :weight 4 :id gas)\n(check-sat)\n");
+}
+
 TEST_F(Z3util, NoSoftPairs) {
     term hard = z::ge(z::intconst("n0"), z::num(0));
     const z::soft_constraints none = {{}, {}};
