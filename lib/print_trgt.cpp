@@ -2,6 +2,9 @@
 
 #include "consts.hpp"
 #include "failure.hpp"
+#include "json_record.hpp"
+
+#include <array>
 
 namespace telvo::print_trgt {
 
@@ -183,26 +186,13 @@ json::value trgt_prgrm_to_json(const trgt_prgrm& tp) {
 }
 
 json::result<trgt_prgrm> trgt_prgrm_of_json(const json::value& v) {
-    using R = json::result<trgt_prgrm>;
-    const std::string record = "Print_trgt.trgt_prgrm";
-    if (v.k != json::value::kind::object) return R::error(record);
-    std::optional<std::string> opcode, disasm;
-    std::optional<std::int64_t> cost;
-    for (const auto& [key, val] : v.obj) {
-        if (key == "opcode") {
-            opcode = val.k == json::value::kind::string ? std::optional(val.s) : std::nullopt;
-        } else if (key == "disasm") {
-            disasm = val.k == json::value::kind::string ? std::optional(val.s) : std::nullopt;
-        } else if (key == "cost") {
-            cost = val.k == json::value::kind::integer ? std::optional(val.i) : std::nullopt;
-        } else {
-            return R::error(record);
-        }
-    }
-    if (!cost) return R::error(record + ".cost");
-    if (!disasm) return R::error(record + ".disasm");
-    if (!opcode) return R::error(record + ".opcode");
-    return R::ok({*opcode, *disasm, *cost});
+    // One row per field: JSON key, error text, how the value fills the field.
+    static constexpr std::array<json::field<trgt_prgrm>, 3> fields{{
+        {"opcode", "Print_trgt.trgt_prgrm.opcode", json::string_field<&trgt_prgrm::opcode>},
+        {"disasm", "Print_trgt.trgt_prgrm.disasm", json::string_field<&trgt_prgrm::disasm>},
+        {"cost", "Print_trgt.trgt_prgrm.cost", json::int_field<&trgt_prgrm::cost>},
+    }};
+    return json::read_record(v, fields, "Print_trgt.trgt_prgrm");
 }
 
 }  // namespace telvo::print_trgt
