@@ -20,7 +20,7 @@ std::vector<std::string> step_texts(const params::t& p, const instr_decoder& dec
         const instruction::t& instr = dec_instr(j);
         mpz_class value = dec_arg(j);
         texts[static_cast<std::size_t>(j)] =
-            show(instr.id == "PUSH" ? std::optional<mpz_class>(value) : std::nullopt, instr);
+            show(instruction::is_PUSH(instr) ? std::optional<mpz_class>(value) : std::nullopt, instr);
     }
     return texts;
 }
@@ -28,7 +28,7 @@ std::vector<std::string> step_texts(const params::t& p, const instr_decoder& dec
 const std::string& assoc(const pairs& ps, const std::string& key) {
     for (const auto& [name, value] : ps)
         if (name == key) return value;
-    throw not_found("List.Assoc.find_exn: not found");
+    fail_assoc_not_found();
 }
 
 std::string join(const std::vector<std::string>& texts, const std::string& sep) {
@@ -124,7 +124,7 @@ mpz_class dec_arg(z3util::model m, std::int64_t j) { return model_value(m, const
 
 const instruction::t& dec_instr(z3util::model m, const params::t& p, std::int64_t j) {
     mpz_class v = model_value(m, consts::mk_t(j));
-    if (!v.fits_slong_p()) throw not_found("List.Assoc.find_exn: not found");
+    if (!v.fits_slong_p()) fail_assoc_not_found();
     return params::instr_of_int(p, v.get_si());
 }
 

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 using namespace telvo;
 using print_trgt::pairs;
 
@@ -182,4 +184,35 @@ TEST_F(PushById, BlockInstructionNamedPushPrintsAsAPush) {
              z3util::eq(consts::mk_a(0), z3util::bignum(mpz_class(r.a)))});
         EXPECT_EQ(print_trgt::show_disasm_mdl(m, p), std::vector<std::string>{r.disasm}) << r.t;
     }
+}
+
+namespace {
+
+class DecodeLookups : public test::Z3Test {};
+
+}  // namespace
+
+// Every decoding lookup that finds nothing fails alike, solver answer or model.
+TEST_F(DecodeLookups, NothingFoundFailsAlike) {
+    user_params::user_params up;
+    up.k = 1;
+    up.init_progr_len = 1;
+    const params::t p = params::mk(100, 100, instruction::predef, up);  // PUSH 0, POP 1, NOP 2
+    auto model_with_t = [](const mpz_class& t) {
+        return z3util::solve_model_exn({z3util::eq(consts::mk_t(0), z3util::bignum(t))});
+    };
+    struct row {
+        const char* name;
+        std::function<void()> decode;
+    };
+    const row rows[] = {
+        {"answer without t_0", [&] { print_trgt::dec_instr_from_slvr({{"t_1", "0"}}, p, 0); }},
+        {"answer with t_0 past the instructions", [&] { print_trgt::dec_instr_from_slvr({{"t_0", "3"}}, p, 0); }},
+        {"answer without a_0", [&] { print_trgt::dec_arg_from_slvr({{"t_0", "0"}}, 0); }},
+        {"model with t_0 past the instructions", [&] { print_trgt::dec_instr(model_with_t(3), p, 0); }},
+        {"model with t_0 past the machine integers",
+         [&] { print_trgt::dec_instr(model_with_t(mpz_class(1) << 70), p, 0); }},
+    };
+    for (const row& r : rows)
+        EXPECT_EQ(test::error_text<not_found>(r.decode), "List.Assoc.find_exn: not found") << r.name;
 }
