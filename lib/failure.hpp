@@ -40,6 +40,8 @@ inline constexpr char sexp_error_tag[] = "Sexp_error";
 using failure = detail::tagged_error<detail::failure_tag>;
 /// A lookup that found nothing.
 using not_found = detail::tagged_error<detail::not_found_tag>;
+/// A lookup by key (an instruction's number, a model's constant) that found nothing.
+[[noreturn]] inline void fail_assoc_not_found() { throw not_found("List.Assoc.find_exn: not found"); }
 /// Opening, reading or writing a file failed; the text is "<path>: <reason>".
 using sys_error = detail::tagged_error<detail::sys_error_tag>;
 using invalid_argument = detail::tagged_error<detail::invalid_argument_tag>;

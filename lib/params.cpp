@@ -55,13 +55,13 @@ const instruction::t& find_instr(const t& p, const std::string& id) {
 const instruction::t& instr_of_int(const t& p, std::int64_t i) {
     // Numbers are positions in the map.
     if (i < 0 || static_cast<std::uint64_t>(i) >= p.instr_map.size())
-        throw not_found("List.Assoc.find_exn: not found");
+        fail_assoc_not_found();
     return p.instr_map[static_cast<std::size_t>(i)].first;
 }
 
 std::int64_t instr_to_int(const t& p, const instruction::t& instr) {
     const auto it = p.id_index.find(instr.id);
-    if (it == p.id_index.end()) throw not_found("List.Assoc.find_exn: not found");
+    if (it == p.id_index.end()) fail_assoc_not_found();
     return p.instr_map[it->second].second;
 }
 

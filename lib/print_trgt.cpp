@@ -3,6 +3,9 @@
 #include "consts.hpp"
 #include "failure.hpp"
 #include "ints.hpp"
+#include "json_record.hpp"
+
+#include <array>
 
 namespace telvo::print_trgt {
 
@@ -18,7 +21,7 @@ std::vector<std::string> step_texts(const params::t& p, const instr_decoder& dec
         const instruction::t& instr = dec_instr(j);
         mpz_class value = dec_arg(j);
         texts[static_cast<std::size_t>(j)] =
-            show(instr.id == "PUSH" ? std::optional<mpz_class>(value) : std::nullopt, instr);
+            show(instruction::is_PUSH(instr) ? std::optional<mpz_class>(value) : std::nullopt, instr);
     }
     return texts;
 }
@@ -26,7 +29,7 @@ std::vector<std::string> step_texts(const params::t& p, const instr_decoder& dec
 const std::string& assoc(const pairs& ps, const std::string& key) {
     for (const auto& [name, value] : ps)
         if (name == key) return value;
-    throw not_found("List.Assoc.find_exn: not found");
+    fail_assoc_not_found();
 }
 
 std::string join(const std::vector<std::string>& texts, const std::string& sep) {
@@ -122,7 +125,7 @@ mpz_class dec_arg(z3util::model m, std::int64_t j) { return model_value(m, const
 
 const instruction::t& dec_instr(z3util::model m, const params::t& p, std::int64_t j) {
     mpz_class v = model_value(m, consts::mk_t(j));
-    if (!v.fits_slong_p()) throw not_found("List.Assoc.find_exn: not found");
+    if (!v.fits_slong_p()) fail_assoc_not_found();
     return params::instr_of_int(p, v.get_si());
 }
 
@@ -184,26 +187,13 @@ json::value trgt_prgrm_to_json(const trgt_prgrm& tp) {
 }
 
 json::result<trgt_prgrm> trgt_prgrm_of_json(const json::value& v) {
-    using R = json::result<trgt_prgrm>;
-    const std::string record = "Print_trgt.trgt_prgrm";
-    if (v.k != json::value::kind::object) return R::error(record);
-    std::optional<std::string> opcode, disasm;
-    std::optional<std::int64_t> cost;
-    for (const auto& [key, val] : v.obj) {
-        if (key == "opcode") {
-            opcode = val.k == json::value::kind::string ? std::optional(val.s) : std::nullopt;
-        } else if (key == "disasm") {
-            disasm = val.k == json::value::kind::string ? std::optional(val.s) : std::nullopt;
-        } else if (key == "cost") {
-            cost = val.k == json::value::kind::integer ? std::optional(val.i) : std::nullopt;
-        } else {
-            return R::error(record);
-        }
-    }
-    if (!cost) return R::error(record + ".cost");
-    if (!disasm) return R::error(record + ".disasm");
-    if (!opcode) return R::error(record + ".opcode");
-    return R::ok({*opcode, *disasm, *cost});
+    // One row per field: JSON key, error text, how the value fills the field.
+    static constexpr std::array<json::field<trgt_prgrm>, 3> fields{{
+        {"opcode", "Print_trgt.trgt_prgrm.opcode", json::string_field<&trgt_prgrm::opcode>},
+        {"disasm", "Print_trgt.trgt_prgrm.disasm", json::string_field<&trgt_prgrm::disasm>},
+        {"cost", "Print_trgt.trgt_prgrm.cost", json::int_field<&trgt_prgrm::cost>},
+    }};
+    return json::read_record(v, fields, "Print_trgt.trgt_prgrm");
 }
 
 }  // namespace telvo::print_trgt

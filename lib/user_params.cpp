@@ -2,9 +2,9 @@
 
 #include <array>
 #include <optional>
-#include <string_view>
 
 #include "failure.hpp"
+#include "json_record.hpp"
 
 namespace telvo::user_params {
 
@@ -17,146 +17,31 @@ constexpr const char* word_error = "Cannot parse word. Either variable (string) 
 constexpr const char* params_error = "User_params.user_params";
 constexpr const char* instr_error = "User_params.user_instr";
 
-result<std::int64_t> int_field(const json::value& v, const char* err) {
-    return v.k == kind::integer ? result<std::int64_t>::ok(v.i) : result<std::int64_t>::error(err);
-}
+using json::field;
 
-result<std::string> string_field(const json::value& v, const char* err) {
-    return v.k == kind::string ? result<std::string>::ok(v.s) : result<std::string>::error(err);
-}
-
-result<bool> bool_field(const json::value& v, const char* err) {
-    return v.k == kind::boolean ? result<bool>::ok(v.b) : result<bool>::error(err);
-}
-
-// A bad element is reported by its own text, not by the field's.
-template <class T, class Elem>
-result<std::vector<T>> list_field(const json::value& v, const char* err, Elem read_elem) {
-    if (v.k != kind::array) return result<std::vector<T>>::error(err);
-    std::vector<T> out;
-    out.reserve(v.arr.size());
-    for (const auto& e : v.arr) {
-        result<T> r = read_elem(e);
-        if (!r.is_ok()) return result<std::vector<T>>::error(r.error_text());
-        out.push_back(std::move(r.value()));
-    }
-    return result<std::vector<T>>::ok(std::move(out));
-}
-
-/// The first error among the fields, in the order given.
-template <class... R>
-std::optional<std::string> first_error(const R&... fields) {
-    std::optional<std::string> err;
-    ((!err && !fields.is_ok() ? (err = fields.error_text(), 0) : 0), ...);
-    return err;
-}
-
-// Visits the members in document order; the last occurrence of a key decides,
-// and a key outside the table rejects the whole record at once.
-template <class Slots, std::size_t N>
-bool read_members(
-    const json::value& v,
-    const std::array<std::pair<std::string_view, void (*)(Slots&, const json::value&)>, N>& table,
-    Slots& slots) {
-    if (v.k != kind::object) return false;
-    for (const auto& [key, val] : v.obj) {
-        bool known = false;
-        for (const auto& [name, read] : table) {
-            if (name == key) {
-                read(slots, val);
-                known = true;
-                break;
-            }
-        }
-        if (!known) return false;
-    }
-    return true;
-}
-
-struct instr_slots {
-    result<std::string> id = result<std::string>::error("User_params.user_instr.id");
-    result<std::string> opcode = result<std::string>::error("User_params.user_instr.opcode");
-    result<std::string> disasm = result<std::string>::error("User_params.user_instr.disasm");
-    result<std::vector<user_word>> inpt_sk =
-        result<std::vector<user_word>>::error("User_params.user_instr.inpt_sk");
-    result<std::vector<user_word>> outpt_sk =
-        result<std::vector<user_word>>::error("User_params.user_instr.outpt_sk");
-    result<bool> commutative = result<bool>::error("User_params.user_instr.commutative");
-    result<std::int64_t> gas = result<std::int64_t>::error("User_params.user_instr.gas");
-};
-
-using instr_row = std::pair<std::string_view, void (*)(instr_slots&, const json::value&)>;
-
-// Columns: JSON key, how its value fills the field.
-const std::array<instr_row, 7> instr_keys{{
-    {"id", [](instr_slots& s, const json::value& v) { s.id = string_field(v, "User_params.user_instr.id"); }},
-    {"opcode", [](instr_slots& s,
-                  const json::value& v) { s.opcode = string_field(v, "User_params.user_instr.opcode"); }},
-    {"disasm", [](instr_slots& s,
-                  const json::value& v) { s.disasm = string_field(v, "User_params.user_instr.disasm"); }},
-    {"inpt_sk",
-     [](instr_slots& s, const json::value& v) {
-         s.inpt_sk = list_field<user_word>(v, "User_params.user_instr.inpt_sk", user_word_of_json);
-     }},
-    {"outpt_sk",
-     [](instr_slots& s, const json::value& v) {
-         s.outpt_sk = list_field<user_word>(v, "User_params.user_instr.outpt_sk", user_word_of_json);
-     }},
-    {"commutative",
-     [](instr_slots& s, const json::value& v) {
-         s.commutative = bool_field(v, "User_params.user_instr.commutative");
-     }},
-    {"gas", [](instr_slots& s, const json::value& v) { s.gas = int_field(v, "User_params.user_instr.gas"); }},
+// One row per field: JSON key, error text, how the value fills the field. The
+// error texts name the record's fields, not the keys; read_record reports the
+// last wrong row first.
+constexpr std::array<field<user_instr>, 7> instr_fields{{
+    {"id", "User_params.user_instr.id", json::string_field<&user_instr::id>},
+    {"opcode", "User_params.user_instr.opcode", json::string_field<&user_instr::opcode>},
+    {"disasm", "User_params.user_instr.disasm", json::string_field<&user_instr::disasm>},
+    {"inpt_sk", "User_params.user_instr.inpt_sk", json::list_field<&user_instr::inpt_sk, user_word_of_json>},
+    {"outpt_sk", "User_params.user_instr.outpt_sk", json::list_field<&user_instr::outpt_sk, user_word_of_json>},
+    {"commutative", "User_params.user_instr.commutative", json::bool_field<&user_instr::commutative>},
+    {"gas", "User_params.user_instr.gas", json::int_field<&user_instr::gas>},
 }};
 
-struct params_slots {
-    result<std::int64_t> n = result<std::int64_t>::error("User_params.user_params.n");
-    result<std::int64_t> k = result<std::int64_t>::error("User_params.user_params.k");
-    result<std::vector<consts::user_const>> ss =
-        result<std::vector<consts::user_const>>::error("User_params.user_params.ss");
-    result<std::vector<user_word>> src_ws =
-        result<std::vector<user_word>>::error("User_params.user_params.src_ws");
-    result<std::vector<user_word>> tgt_ws =
-        result<std::vector<user_word>>::error("User_params.user_params.tgt_ws");
-    result<std::int64_t> init_progr_len =
-        result<std::int64_t>::error("User_params.user_params.init_progr_len");
-    result<std::int64_t> curr_cst = result<std::int64_t>::error("User_params.user_params.curr_cst");
-    result<std::vector<user_instr>> user_instrs =
-        result<std::vector<user_instr>>::error("User_params.user_params.user_instrs");
-};
-
-using params_row = std::pair<std::string_view, void (*)(params_slots&, const json::value&)>;
-
-// Columns: JSON key, how its value fills the field (named after the record, not the key).
-const std::array<params_row, 8> params_keys{{
-    {"max_progr_len",
-     [](params_slots& s, const json::value& v) { s.n = int_field(v, "User_params.user_params.n"); }},
-    {"max_sk_sz",
-     [](params_slots& s, const json::value& v) { s.k = int_field(v, "User_params.user_params.k"); }},
-    {"vars",
-     [](params_slots& s, const json::value& v) {
-         s.ss = list_field<consts::user_const>(v, "User_params.user_params.ss", consts::user_const_of_json);
-     }},
-    {"src_ws",
-     [](params_slots& s, const json::value& v) {
-         s.src_ws = list_field<user_word>(v, "User_params.user_params.src_ws", user_word_of_json);
-     }},
-    {"tgt_ws",
-     [](params_slots& s, const json::value& v) {
-         s.tgt_ws = list_field<user_word>(v, "User_params.user_params.tgt_ws", user_word_of_json);
-     }},
-    {"init_progr_len",
-     [](params_slots& s, const json::value& v) {
-         s.init_progr_len = int_field(v, "User_params.user_params.init_progr_len");
-     }},
-    {"current_cost",
-     [](params_slots& s, const json::value& v) {
-         s.curr_cst = int_field(v, "User_params.user_params.curr_cst");
-     }},
-    {"user_instrs",
-     [](params_slots& s, const json::value& v) {
-         s.user_instrs = list_field<user_instr>(v, "User_params.user_params.user_instrs", user_instr_of_json);
-     }},
+constexpr std::array<field<user_params>, 8> params_fields{{
+    {"max_progr_len", "User_params.user_params.n", json::int_field<&user_params::n>},
+    {"max_sk_sz", "User_params.user_params.k", json::int_field<&user_params::k>},
+    {"vars", "User_params.user_params.ss", json::list_field<&user_params::ss, consts::user_const_of_json>},
+    {"src_ws", "User_params.user_params.src_ws", json::list_field<&user_params::src_ws, user_word_of_json>},
+    {"tgt_ws", "User_params.user_params.tgt_ws", json::list_field<&user_params::tgt_ws, user_word_of_json>},
+    {"init_progr_len", "User_params.user_params.init_progr_len", json::int_field<&user_params::init_progr_len>},
+    {"current_cost", "User_params.user_params.curr_cst", json::int_field<&user_params::curr_cst>},
+    {"user_instrs", "User_params.user_params.user_instrs",
+     json::list_field<&user_params::user_instrs, user_instr_of_json>},
 }};
 
 json::value words_to_json(const std::vector<user_word>& ws) {
@@ -185,25 +70,11 @@ result<user_word> user_word_of_json(const json::value& v) {
 }
 
 result<user_instr> user_instr_of_json(const json::value& v) {
-    instr_slots s;
-    if (!read_members(v, instr_keys, s)) return result<user_instr>::error(instr_error);
-    if (auto err = first_error(s.gas, s.commutative, s.outpt_sk, s.inpt_sk, s.disasm, s.opcode, s.id))
-        return result<user_instr>::error(*err);
-    return result<user_instr>::ok(user_instr{
-        std::move(s.id.value()), std::move(s.opcode.value()), std::move(s.disasm.value()),
-        std::move(s.inpt_sk.value()), std::move(s.outpt_sk.value()), s.commutative.value(), s.gas.value()});
+    return json::read_record(v, instr_fields, instr_error);
 }
 
 result<user_params> user_params_of_json(const json::value& v) {
-    params_slots s;
-    if (!read_members(v, params_keys, s)) return result<user_params>::error(params_error);
-    if (auto err =
-            first_error(s.user_instrs, s.curr_cst, s.init_progr_len, s.tgt_ws, s.src_ws, s.ss, s.k, s.n))
-        return result<user_params>::error(*err);
-    return result<user_params>::ok(user_params{s.n.value(), s.k.value(), std::move(s.ss.value()),
-                                               std::move(s.src_ws.value()), std::move(s.tgt_ws.value()),
-                                               s.init_progr_len.value(), s.curr_cst.value(),
-                                               std::move(s.user_instrs.value())});
+    return json::read_record(v, params_fields, params_error);
 }
 
 user_params user_params_of_json_exn(const json::value& v) {

@@ -44,6 +44,28 @@ model keep_model(model m) {
     return m;
 }
 
+// A library object that lives only for one call (solver, parameter set, AST
+// vector): referenced when made, released when the call ends, on error paths too.
+template <class H, void (*Inc)(Z3_context, H), void (*Dec)(Z3_context, H)>
+class scoped {
+public:
+    explicit scoped(H h) : h_(h) {
+        check();
+        Inc(ctx(), h_);
+    }
+    ~scoped() { Dec(ctx(), h_); }
+    scoped(const scoped&) = delete;
+    scoped& operator=(const scoped&) = delete;
+    H get() const { return h_; }
+
+private:
+    H h_;
+};
+
+using scoped_solver = scoped<Z3_solver, Z3_solver_inc_ref, Z3_solver_dec_ref>;
+using scoped_params = scoped<Z3_params, Z3_params_inc_ref, Z3_params_dec_ref>;
+using scoped_ast_vector = scoped<Z3_ast_vector, Z3_ast_vector_inc_ref, Z3_ast_vector_dec_ref>;
+
 // The library takes names as NUL-terminated text and makes the empty one its null
 // symbol, so such names would be cut short or lost: they are refused instead.
 Z3_symbol symbol(const std::string& name) {
@@ -243,13 +265,12 @@ std::string show_smt(term e, const soft_constraints& s) {
 
 term get_objectives(term e, const soft_constraints& s) {
     return with_problem(e, s, [] {
-        Z3_ast_vector v = Z3_optimize_get_objectives(ctx(), opt());
+        const scoped_ast_vector v(Z3_optimize_get_objectives(ctx(), opt()));
+        const unsigned n = Z3_ast_vector_size(ctx(), v.get());
         check();
-        Z3_ast_vector_inc_ref(ctx(), v);
-        const unsigned n = Z3_ast_vector_size(ctx(), v);
-        check();
+        // Each objective gets its own reference before the vector lets go of them.
         std::vector<term> objs;
-        for (unsigned i = 0; i < n; ++i) objs.push_back(keep(Z3_ast_vector_get(ctx(), v, i)));
+        for (unsigned i = 0; i < n; ++i) objs.push_back(keep(Z3_ast_vector_get(ctx(), v.get(), i)));
         return conj(objs);
     });
 }
@@ -348,25 +369,24 @@ term exists(const quant_opts& o, term x, term body) { return existss(o, {x}, bod
 term select(term a, term i) { return keep(Z3_mk_select(ctx(), a, i)); }
 
 std::optional<model> solve_model_timeout(const std::vector<term>& fs, unsigned timeout) {
-    Z3_solver s = Z3_mk_solver(ctx());
-    check();
-    Z3_solver_inc_ref(ctx(), s);
-    Z3_params p = Z3_mk_params(ctx());
-    check();
-    Z3_params_inc_ref(ctx(), p);
-    Z3_params_set_uint(ctx(), p, symbol("timeout"), timeout);
-    check();
-    Z3_solver_set_params(ctx(), s, p);
-    check();
-    for (term f : fs) {
-        Z3_solver_assert(ctx(), s, f);
+    // The model outlives the solver: it holds its own reference.
+    const scoped_solver s(Z3_mk_solver(ctx()));
+    {
+        const scoped_params p(Z3_mk_params(ctx()));
+        Z3_params_set_uint(ctx(), p.get(), symbol("timeout"), timeout);
+        check();
+        Z3_solver_set_params(ctx(), s.get(), p.get());
         check();
     }
-    Z3_lbool r = Z3_solver_check(ctx(), s);
+    for (term f : fs) {
+        Z3_solver_assert(ctx(), s.get(), f);
+        check();
+    }
+    Z3_lbool r = Z3_solver_check(ctx(), s.get());
     check();
     if (r == Z3_L_FALSE) return std::nullopt;
     if (r == Z3_L_UNDEF) throw Z3_Timeout();
-    model m = keep_model(Z3_solver_get_model(ctx(), s));
+    model m = keep_model(Z3_solver_get_model(ctx(), s.get()));
     if (m == nullptr) throw message_error("SAT but no model");
     return m;
 }

@@ -1,8 +1,17 @@
 #include "failure.hpp"
 #include "print_trgt.hpp"
 #include "z3util.hpp"
+#include "consts.hpp"
+#include "instruction.hpp"
+#include "json.hpp"
+#include "params.hpp"
+#include "reader_test_util.hpp"
+#include "test_util.hpp"
+#include "user_params.hpp"
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 using namespace telvo;
 using print_trgt::pairs;
@@ -107,4 +116,104 @@ TEST(ResultJson, StrictReader) {
         else
             EXPECT_TRUE(res.is_ok()) << r.text;
     }
+}
+
+TEST(ResultJson, ErrorsComeLastFieldFirst) {
+    test::expect_error_order(print_trgt::trgt_prgrm_of_json,
+                             {
+                                 {"cost", "3.0", "3", "Print_trgt.trgt_prgrm.cost"},
+                                 {"disasm", "[]", R"("d")", "Print_trgt.trgt_prgrm.disasm"},
+                                 {"opcode", "null", R"("o")", "Print_trgt.trgt_prgrm.opcode"},
+                             });
+    test::expect_records(print_trgt::trgt_prgrm_of_json,
+                         {
+                             {"null", "Print_trgt.trgt_prgrm"},
+                             {R"({"x":1,"cost":"3"})", "Print_trgt.trgt_prgrm"},
+                             {R"({"cost":"3","Cost":3})", "Print_trgt.trgt_prgrm"},
+                             {R"({"opcode":"o","disasm":"d","cost":3,"cost":"3"})", "Print_trgt.trgt_prgrm.cost"},
+                         });
+}
+
+namespace {
+
+class PushById : public test::Z3Test {};
+
+}  // namespace
+
+// The PUSH printing goes by the id alone: a block instruction that calls itself
+// PUSH gets the pushed value's width and value appended, whatever its own texts.
+TEST_F(PushById, BlockInstructionNamedPushPrintsAsAPush) {
+    // Stack size 1: PUSH 0, POP 1, NOP 2, then the block's instructions from 3.
+    const user_params::user_params up = user_params::user_params_of_json_exn(json::parse(R"j({
+      "max_progr_len": 1, "max_sk_sz": 1, "vars": [], "src_ws": [], "tgt_ws": [],
+      "init_progr_len": 1, "current_cost": 0,
+      "user_instrs": [
+        {"id": "PUSH", "opcode": "a0", "disasm": "MYOP", "inpt_sk": [], "outpt_sk": [], "commutative": false, "gas": 7},
+        {"id": "PUSH", "opcode": "zz", "disasm": "BAD", "inpt_sk": [], "outpt_sk": [], "commutative": false, "gas": 1},
+        {"id": "MYPUSH", "opcode": "b0", "disasm": "PUSH", "inpt_sk": [], "outpt_sk": [], "commutative": false, "gas": 2}]
+    })j"));
+    const params::t p = params::mk(100, 100, instruction::predef, up);
+    struct row {
+        const char* t;
+        const char* a;
+        const char* disasm;
+        const char* opcode;  ///< or the failure's text
+        std::int64_t cost;
+    };
+    const row rows[] = {
+        {"0", "255", "PUSH1 255", "60ff", 3},
+        {"3", "255", "MYOP1 255", "a0ff", 7},
+        {"3", "256", "MYOP2 256", "a10100", 7},
+        {"4", "1", "BAD1 1", "not a hexadecimal number: zz", 1},
+        {"5", "1", "PUSH", "b0", 2},
+    };
+    for (const row& r : rows) {
+        const pairs tvals{{"t_0", r.t}}, avals{{"a_0", r.a}};
+        EXPECT_EQ(print_trgt::show_disasm_from_slvr(p, tvals, avals), r.disasm) << r.t;
+        std::string opcode;
+        try {
+            opcode = print_trgt::show_opcode_from_slvr(p, tvals, avals);
+        } catch (const invalid_argument& e) {
+            opcode = e.what();
+        }
+        EXPECT_EQ(opcode, r.opcode) << r.t;
+        EXPECT_EQ(print_trgt::compute_cost_from_slvr(p, tvals), r.cost) << r.t;
+
+        // The same through a model of the solver.
+        const z3util::model m = z3util::solve_model_exn(
+            {z3util::eq(consts::mk_t(0), z3util::num(std::stoll(r.t))),
+             z3util::eq(consts::mk_a(0), z3util::bignum(mpz_class(r.a)))});
+        EXPECT_EQ(print_trgt::show_disasm_mdl(m, p), std::vector<std::string>{r.disasm}) << r.t;
+    }
+}
+
+namespace {
+
+class DecodeLookups : public test::Z3Test {};
+
+}  // namespace
+
+// Every decoding lookup that finds nothing fails alike, solver answer or model.
+TEST_F(DecodeLookups, NothingFoundFailsAlike) {
+    user_params::user_params up;
+    up.k = 1;
+    up.init_progr_len = 1;
+    const params::t p = params::mk(100, 100, instruction::predef, up);  // PUSH 0, POP 1, NOP 2
+    auto model_with_t = [](const mpz_class& t) {
+        return z3util::solve_model_exn({z3util::eq(consts::mk_t(0), z3util::bignum(t))});
+    };
+    struct row {
+        const char* name;
+        std::function<void()> decode;
+    };
+    const row rows[] = {
+        {"answer without t_0", [&] { print_trgt::dec_instr_from_slvr({{"t_1", "0"}}, p, 0); }},
+        {"answer with t_0 past the instructions", [&] { print_trgt::dec_instr_from_slvr({{"t_0", "3"}}, p, 0); }},
+        {"answer without a_0", [&] { print_trgt::dec_arg_from_slvr({{"t_0", "0"}}, 0); }},
+        {"model with t_0 past the instructions", [&] { print_trgt::dec_instr(model_with_t(3), p, 0); }},
+        {"model with t_0 past the machine integers",
+         [&] { print_trgt::dec_instr(model_with_t(mpz_class(1) << 70), p, 0); }},
+    };
+    for (const row& r : rows)
+        EXPECT_EQ(test::error_text<not_found>(r.decode), "List.Assoc.find_exn: not found") << r.name;
 }

@@ -6,6 +6,7 @@
 
 #include "failure.hpp"
 #include "json.hpp"
+#include "reader_test_util.hpp"
 
 namespace up = telvo::user_params;
 using telvo::json::parse;
@@ -202,4 +203,78 @@ TEST(UserParams, WritersKeepOrderAndWriteWordsAsStrings) {
     up::user_params again = up::user_params_of_json_exn(parse(written));
     EXPECT_EQ(again.src_ws[1].k, up::user_word::kind::Const);
     EXPECT_EQ(again.src_ws[1].name, "-12");
+}
+
+namespace {
+
+using telvo::test::expect_error_order;
+using telvo::test::expect_records;
+using telvo::test::field_case;
+
+const std::vector<field_case> instr_fields = {
+    {"gas", R"j("3")j", "3", "User_params.user_instr.gas"},
+    {"commutative", "0", "false", "User_params.user_instr.commutative"},
+    {"outpt_sk", R"j("s(2)")j", R"j(["s(2)"])j", "User_params.user_instr.outpt_sk"},
+    {"inpt_sk", "{}", R"j(["s(0)",7])j", "User_params.user_instr.inpt_sk"},
+    {"disasm", "null", R"j("ADD")j", "User_params.user_instr.disasm"},
+    {"opcode", "1", R"j("01")j", "User_params.user_instr.opcode"},
+    {"id", "[]", R"j("ADD_0")j", "User_params.user_instr.id"},
+};
+
+const std::vector<field_case> block_fields = {
+    {"user_instrs", "{}", "[]", "User_params.user_params.user_instrs"},
+    {"current_cost", "6.0", "6", "User_params.user_params.curr_cst"},
+    {"init_progr_len", "true", "2", "User_params.user_params.init_progr_len"},
+    {"tgt_ws", R"j("s(1)")j", R"j(["s(1)"])j", "User_params.user_params.tgt_ws"},
+    {"src_ws", "0", R"j(["s(0)",1])j", "User_params.user_params.src_ws"},
+    {"vars", R"j({"a":1})j", R"j(["s(0)"])j", "User_params.user_params.ss"},
+    {"max_sk_sz", "4611686018427387904", "3", "User_params.user_params.k"},
+    {"max_progr_len", R"j("2")j", "2", "User_params.user_params.n"},
+};
+
+}  // namespace
+
+TEST(UserParams, InstructionErrorsComeLastFieldFirst) {
+    expect_error_order(up::user_instr_of_json, instr_fields);
+    const std::string all_bad = R"j({"id":[],"opcode":1,"disasm":null,"inpt_sk":{},"outpt_sk":"s","commutative":0,"gas":"3"})j";
+    const std::string good = R"j({"id":"A","opcode":"01","disasm":"A","inpt_sk":[],"outpt_sk":[],"commutative":false,"gas":3)j";
+    expect_records(up::user_instr_of_json,
+                   {
+                       {"[]", "User_params.user_instr"},
+                       {"3", "User_params.user_instr"},
+                       {R"j("gas")j", "User_params.user_instr"},
+                       {"null", "User_params.user_instr"},
+                       {"{}", "User_params.user_instr.gas"},
+                       {good + "}", ""},
+                       {good + R"j(,"x":1})j", "User_params.user_instr"},
+                       {good + R"j(,"Gas":3})j", "User_params.user_instr"},
+                       {R"j({"x":1,)j" + all_bad.substr(1), "User_params.user_instr"},
+                       {all_bad.substr(0, all_bad.size() - 1) + R"j(,"x":1})j", "User_params.user_instr"},
+                       {good + R"j(,"gas":"3"})j", "User_params.user_instr.gas"},
+                       {good + R"j(,"id":1,"id":"B"})j", ""},
+                       {good + R"j(,"inpt_sk":[1.5],"inpt_sk":[]})j", ""},
+                       {good + R"j(,"inpt_sk":[],"inpt_sk":[1.5]})j", word_err},
+                       {good + R"j(,"outpt_sk":[{}],"inpt_sk":[null]})j", word_err},
+                   });
+}
+
+TEST(UserParams, BlockErrorsComeLastFieldFirst) {
+    expect_error_order(up::user_params_of_json, block_fields);
+    const std::string good = block(R"j("max_progr_len":2,"max_sk_sz":3,)j");
+    const std::string open = good.substr(0, good.size() - 1);
+    expect_records(up::user_params_of_json,
+                   {
+                       {"[]", "User_params.user_params"},
+                       {"1", "User_params.user_params"},
+                       {good, ""},
+                       {open + R"j(,"user_instr":[]})j", "User_params.user_params"},
+                       {R"j({"curr_cst":6,"max_sk_sz":"x"})j", "User_params.user_params"},
+                       {R"j({"max_sk_sz":"x","curr_cst":6})j", "User_params.user_params"},
+                       {open + R"j(,"current_cost":6.5,"current_cost":7})j", ""},
+                       {open + R"j(,"vars":["a"],"vars":["a",1]})j", "Consts.user_const"},
+                       // The instruction's own error stands for the whole list.
+                       {open + R"j(,"user_instrs":[{"id":"A"}],"max_progr_len":null})j",
+                        "User_params.user_instr.gas"},
+                       {open + R"j(,"user_instrs":[[]],"max_progr_len":null})j", "User_params.user_instr"},
+                   });
 }

@@ -4,6 +4,7 @@
 
 #include "test_util.hpp"
 
+#include <functional>
 #include <sstream>
 
 namespace z = telvo::z3util;
@@ -259,4 +260,36 @@ TEST_F(Z3util, PlainSolverAndOtherBuilders) {
         {"exists", z::exists({}, x, z::gt(x, z::one())), "(exists ((px Int)) (> px 1))"},
     };
     for (const row& r : rows) EXPECT_EQ(show(r.got), r.want) << r.name;
+}
+
+// The solver, its parameter set and the objectives' vector are released after
+// each call: repeating a call must not grow the library's memory with it. Only
+// a model, kept until exit (some kilobytes), may stay behind; an unreleased
+// solver leaves megabytes. The library counts its memory in steps of about
+// 100 kB, hence the many calls for the small vector.
+TEST_F(Z3util, RepeatedSolverCallsReleaseTheirObjects) {
+    term x = z::intconst("rx");
+    const std::vector<term> fs = {z::ge(x, z::num(2)), z::le(x, z::num(9))};
+    const z::soft_constraints s = {{{z::le(x, z::num(3)), 4}}};
+    struct row {
+        const char* name;
+        int calls;
+        std::uint64_t max_growth_per_call;  ///< bytes
+        std::function<void()> call;
+    };
+    const row rows[] = {
+        {"solve_model", 50, 100000, [&] { z::solve_model(fs); }},
+        {"solve_model_timeout", 50, 100000, [&] { z::solve_model_timeout(fs, 1000); }},
+        {"is_unsat", 50, 100000, [&] { z::is_unsat({z::btm()}); }},
+        {"solve_model, refused assertion", 50, 100000,
+         [&] { EXPECT_THROW(z::solve_model({z::top(), x}), telvo::z3_error); }},
+        {"get_objectives", 10000, 50, [&] { z::get_objectives(fs[0], s); }},
+    };
+    for (const row& r : rows) {
+        for (int i = 0; i < 20; ++i) r.call();  // the library's caches fill up first
+        const std::uint64_t before = Z3_get_estimated_alloc_size();
+        for (int i = 0; i < r.calls; ++i) r.call();
+        const std::uint64_t after = Z3_get_estimated_alloc_size();
+        EXPECT_LE(after - std::min(after, before), r.max_growth_per_call * r.calls) << r.name;
+    }
 }
