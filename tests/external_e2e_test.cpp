@@ -122,6 +122,19 @@ TEST(ExternalE2e, RunsWhenStartedWithSigchldIgnored) {
     }
 }
 
+TEST(ExternalE2e, TimeColumnCountsTheSolversWork) {
+    // A solver that spends about a quarter of a second of CPU before it answers: the
+    // time is taken once it has ended, so the row shows that work.
+    scratch s({"add.json"});
+    const std::string busy = "i=0; while [ $i -lt 200000 ]; do i=$((i+1)); done; printf unknown #";
+    const run_result got = s.run(args("BCLT", busy, "add.json", {"-omit-csv-header"}));
+    ASSERT_EQ(got.status, 0) << got.err;
+    const std::vector<std::string> cols = split(got.out, ',');
+    ASSERT_EQ(cols.size(), 9u) << got.out;
+    EXPECT_EQ(mask_time(got.out), "add.json,,false,true,12,0,T,,\n");
+    EXPECT_GT(std::stod(cols[6]), 0.1) << got.out;
+}
+
 TEST(ExternalE2e, HeaderAndSolverOutputFlags) {
     scratch s({"add.json"});
     const std::string row = "add.json,9,true,false,12,3,T,\"PUSH1 5 SWAP2 ADD\",\"60059101\"";
