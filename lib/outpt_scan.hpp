@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 // Answer scanning: the patterns that solver answers are matched against.
@@ -73,4 +74,37 @@ std::optional<std::size_t> scan(scan_buffer& buf, std::span<const pattern> patte
 std::int64_t parse_int(scan_buffer& buf);
 /// Everything from the position to the end of the text.
 std::string parse_remainder(scan_buffer& buf);
+
+/// One row of a scan table: its pattern and what a match of it means.
+template <typename Outcome>
+struct scan_row {
+    pattern pat;
+    Outcome outcome;
+};
+
+/// Patterns that carry their outcomes, so that a caller acts on what a match means and
+/// never on where its row sits: rows may be added or moved without redirecting answers.
+template <typename Outcome>
+class scan_table {
+public:
+    scan_table(std::initializer_list<scan_row<Outcome>> rows) : scan_table(std::vector(rows)) {}
+    explicit scan_table(std::vector<scan_row<Outcome>> rows) : rows_(std::move(rows)) {
+        patterns_.reserve(rows_.size());
+        for (const scan_row<Outcome>& r : rows_) patterns_.push_back(r.pat);
+    }
+
+    const std::vector<scan_row<Outcome>>& rows() const { return rows_; }
+
+    /// The outcome of the longest match, as outpt::scan finds it, or nullopt.
+    std::optional<Outcome> scan(scan_buffer& buf) const {
+        const std::optional<std::size_t> row = outpt::scan(buf, patterns_);
+        if (!row) return std::nullopt;
+        return rows_[*row].outcome;
+    }
+
+private:
+    std::vector<scan_row<Outcome>> rows_;
+    std::vector<pattern> patterns_;  // the rows' patterns side by side, as outpt::scan takes them
+};
+
 }  // namespace telvo::outpt
