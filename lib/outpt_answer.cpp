@@ -1,6 +1,7 @@
 #include "outpt.hpp"
 
 #include "failure.hpp"
+#include "outpt_grammar.hpp"
 
 #include <utility>
 
@@ -8,51 +9,64 @@
 
 namespace telvo::outpt {
 
+namespace grammar {
+
+// Where several rows match, the longest match wins; rows that could tie on one text
+// should mean the same, so that the order of the rows never decides an answer.
+const scan_table<head> z3_head = {
+    {{lit("sat"), ws_star, lit("(objectives"), ws_star, lit("(gas"), ws_star}, head::optimal},
+    {{lit("unknown"), ws_star, lit("(objectives"), ws_star, lit("(gas"), ws_star, lit("(interval"), ws_star,
+      digit_plus},
+     head::feasible},
+    {{lit("timeout")}, head::no_model},
+};
+const scan_table<z3_tail> z3_after_upper = {
+    {{ws_star, lit(")"), ws_star, lit(")"), ws_star, lit(")"), ws_star, lit("(model")}, z3_tail::model},
+    {{ws_star, lit(")"), ws_star, lit(")"), ws_star, lit(")"), ws_star, lit("(error")}, z3_tail::error},
+    // Newer Z3 executables print the model as a bare list of define-fun entries.
+    {{ws_star, lit(")"), ws_star, lit(")"), ws_star, lit(")"), ws_star, lit("("), ws_star, lit("(")},
+     z3_tail::model},
+};
+
+const scan_table<head> bclt_head = {
+    {{ws_star, lit("(optimal"), ws_star}, head::optimal},
+    {{ws_star, lit("(cost"), ws_star}, head::feasible},
+    {{ws_star, lit("unknown")}, head::no_model},
+};
+
+const scan_table<head> oms_head = {
+    {{lit("sat"), ws_star, lit("(objectives"), ws_star, lit("(gas"), ws_star}, head::optimal},
+    {{ws_star, lit("(objectives"), ws_star, lit("(gas "), digit_plus, lit("), partial search, range: ["),
+      ws_star, digit_plus},
+     head::feasible},
+    {{ws_star, lit("(objectives"), ws_star, lit("(gas unknown), range: [ 0, +INF ]")}, head::no_model},
+};
+
+}  // namespace grammar
+
 namespace {
 
-// Columns of each scan table: one pattern per row, its row number is what the scan returns.
-const pattern z3_outpt_head[] = {
-    /* 0 */ {lit("sat"), ws_star, lit("(objectives"), ws_star, lit("(gas"), ws_star},
-    /* 1 */ {lit("unknown"), ws_star, lit("(objectives"), ws_star, lit("(gas"), ws_star, lit("(interval"),
-             ws_star, digit_plus},
-    /* 2 */ {lit("timeout")},
-};
+using grammar::head;
+using grammar::z3_tail;
+
+// Text that must follow at a fixed point of an answer; what it is matters no further.
 const pattern z3_after_optimum[] = {
-    /* 0 */ {ws_star, lit(")"), ws_star, lit(")")},
+    {ws_star, lit(")"), ws_star, lit(")")},
 };
 const pattern z3_before_upper[] = {
-    /* 0 */ {ws_star},
-};
-const pattern z3_after_upper[] = {
-    /* 0 */ {ws_star, lit(")"), ws_star, lit(")"), ws_star, lit(")"), ws_star, lit("(model")},
-    /* 1 */ {ws_star, lit(")"), ws_star, lit(")"), ws_star, lit(")"), ws_star, lit("(error")},
-    // Newer Z3 executables print the model as a bare list of define-fun entries.
-    /* 2 */ {ws_star, lit(")"), ws_star, lit(")"), ws_star, lit(")"), ws_star, lit("("), ws_star, lit("(")},
-};
-
-const pattern bclt_outpt_head[] = {
-    /* 0 */ {ws_star, lit("(optimal"), ws_star},
-    /* 1 */ {ws_star, lit("(cost"), ws_star},
-    /* 2 */ {ws_star, lit("unknown")},
+    {ws_star},
 };
 const pattern bclt_after_value[] = {
-    /* 0 */ {ws_star, lit(")"), ws_star},
-};
-
-const pattern oms_outpt_head[] = {
-    /* 0 */ {lit("sat"), ws_star, lit("(objectives"), ws_star, lit("(gas"), ws_star},
-    /* 1 */ {ws_star, lit("(objectives"), ws_star, lit("(gas "), digit_plus,
-             lit("), partial search, range: ["), ws_star, digit_plus},
-    /* 2 */ {ws_star, lit("(objectives"), ws_star, lit("(gas unknown), range: [ 0, +INF ]")},
+    {ws_star, lit(")"), ws_star},
 };
 const pattern oms_after_optimum[] = {
-    /* 0 */ {ws_star, lit(")"), ws_star, lit(")"), ws_star},
+    {ws_star, lit(")"), ws_star, lit(")"), ws_star},
 };
 const pattern oms_before_upper[] = {
-    /* 0 */ {lit(","), ws_star},
+    {lit(","), ws_star},
 };
 const pattern oms_after_upper[] = {
-    /* 0 */ {ws_star, lit("]"), ws_star, lit(")"), ws_star},
+    {ws_star, lit("]"), ws_star, lit(")"), ws_star},
 };
 
 void expect(scan_buffer& buf, std::span<const pattern> patterns) {
@@ -70,42 +84,53 @@ answer_form valued(scan_buffer& buf, std::span<const pattern> closing, form f) {
 
 answer_form classify_z3(std::string_view answer) {
     scan_buffer buf(answer);
-    switch (scan(buf, z3_outpt_head).value_or(3)) {
-    case 0: return valued(buf, z3_after_optimum, form::optimal);
-    case 1: {
+    const std::optional<head> h = grammar::z3_head.scan(buf);
+    if (!h) return {};
+    switch (*h) {
+    case head::optimal: return valued(buf, z3_after_optimum, form::optimal);
+    case head::feasible: {
         scan(buf, z3_before_upper);
         parse_int(buf);
         const std::size_t before = buf.pos();
-        const auto closing = scan(buf, z3_after_upper);
-        if (!closing) throw failure("Parse error.");
-        if (*closing == 1) return {form::no_model, {}};
+        const std::optional<z3_tail> tail = grammar::z3_after_upper.scan(buf);
+        if (!tail) throw failure("Parse error.");
+        switch (*tail) {
+        case z3_tail::error: return {form::no_model, {}};
+        case z3_tail::model: break;
+        }
         // The scan consumed the model's opening; the model text starts with it again.
         const std::string_view closed = buf.text().substr(before, buf.pos() - before);
         return {form::feasible, std::string(closed.substr(closed.find('('))) + parse_remainder(buf)};
     }
-    case 2: return {form::no_model, {}};
-    default: return {};
+    case head::no_model: return {form::no_model, {}};
     }
+    return {};
 }
 
 answer_form classify_bclt(std::string_view answer) {
     scan_buffer buf(answer);
-    const auto head = scan(buf, bclt_outpt_head);
-    if (!head) return {};
-    if (*head == 2) return {form::no_model, {}};
-    return valued(buf, bclt_after_value, *head == 0 ? form::optimal : form::feasible);
+    const std::optional<head> h = grammar::bclt_head.scan(buf);
+    if (!h) return {};
+    switch (*h) {
+    case head::optimal: return valued(buf, bclt_after_value, form::optimal);
+    case head::feasible: return valued(buf, bclt_after_value, form::feasible);
+    case head::no_model: return {form::no_model, {}};
+    }
+    return {};
 }
 
 answer_form classify_oms(std::string_view answer) {
     scan_buffer buf(answer);
-    switch (scan(buf, oms_outpt_head).value_or(3)) {
-    case 0: return valued(buf, oms_after_optimum, form::optimal);
-    case 1:
+    const std::optional<head> h = grammar::oms_head.scan(buf);
+    if (!h) return {};
+    switch (*h) {
+    case head::optimal: return valued(buf, oms_after_optimum, form::optimal);
+    case head::feasible:
         expect(buf, oms_before_upper);
         return valued(buf, oms_after_upper, form::feasible);
-    case 2: return {form::no_model, {}};
-    default: return {};
+    case head::no_model: return {form::no_model, {}};
     }
+    return {};
 }
 
 namespace {
