@@ -1,5 +1,7 @@
 #pragma once
 
+#include "outpt_scan.hpp"
+#include "outpt_sexp.hpp"
 #include "params.hpp"
 #include "print_trgt.hpp"
 #include "z3util.hpp"
@@ -7,13 +9,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <initializer_list>
 #include <optional>
 #include <ostream>
-#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
+
+// The one header of the module for callers; the answer scanner and the s-expression
+// reader have headers of their own, included here.
 
 namespace telvo::outpt {
 
@@ -91,101 +94,6 @@ std::string show_csv(const rslt& r, bool omit_header, double time);
 /// Debugging text of the record: "{ Outpt.block_id = ...; ... }".
 void pp_rslt(std::ostream& out, const rslt& r);
 std::string show_rslt(const rslt& r);
-
-// ---------------------------------------------------------------------------
-// Answer scanning
-
-/// Character classes of the answer patterns; `lit` is one literal byte.
-enum class cls : std::uint8_t { lit, ws, digit, any };
-enum class rep : std::uint8_t { one, star, plus };
-
-/// One item of a pattern: a literal text (cls::lit) or a class with its repetition.
-struct item {
-    cls c;
-    rep r;
-    std::string_view text;
-};
-constexpr item lit(std::string_view text) { return {cls::lit, rep::one, text}; }
-inline constexpr item ws{cls::ws, rep::one, {}};
-inline constexpr item ws_star{cls::ws, rep::star, {}};
-inline constexpr item ws_plus{cls::ws, rep::plus, {}};
-inline constexpr item digit{cls::digit, rep::one, {}};
-inline constexpr item digit_star{cls::digit, rep::star, {}};
-inline constexpr item digit_plus{cls::digit, rep::plus, {}};
-inline constexpr item any{cls::any, rep::one, {}};
-inline constexpr item any_star{cls::any, rep::star, {}};
-inline constexpr item any_plus{cls::any, rep::plus, {}};
-
-bool is_ws(unsigned char c);
-
-/// A sequence of items, kept as single-byte steps that may repeat.
-class pattern {
-public:
-    pattern(std::initializer_list<item> items);
-
-    struct step {
-        cls c;
-        unsigned char byte;  ///< for cls::lit
-        bool starred;
-        bool matches(unsigned char ch) const;
-    };
-    const std::vector<step>& steps() const { return steps_; }
-
-private:
-    std::vector<step> steps_;
-};
-
-/// The answer text and the position that each scan starts from.
-class scan_buffer {
-public:
-    explicit scan_buffer(std::string_view text) : text_(text) {}
-    std::string_view text() const { return text_; }
-    std::size_t pos() const { return pos_; }
-    void set_pos(std::size_t pos) { pos_ = pos; }
-
-private:
-    std::string_view text_;
-    std::size_t pos_ = 0;
-};
-
-/// Longest match of the patterns at the buffer's position: the number of the pattern
-/// matched (the position moves to its end), or nullopt (the position stays).
-std::optional<std::size_t> scan(scan_buffer& buf, std::span<const pattern> patterns);
-/// A run of digits, converted; throws "Failed to parse int." or the Int.of_string failure.
-std::int64_t parse_int(scan_buffer& buf);
-/// Everything from the position to the end of the text.
-std::string parse_remainder(scan_buffer& buf);
-
-// ---------------------------------------------------------------------------
-// Models as s-expressions
-
-/// A model read from a solver may nest as deep as its text allows, so copying, comparing
-/// and destroying an expression walk it with explicit stacks instead of recursion.
-struct sexp {
-    bool is_atom = true;
-    std::string atom;
-    std::vector<sexp> list;
-
-    sexp() = default;
-    sexp(const sexp& other);
-    sexp(sexp&&) noexcept = default;
-    sexp& operator=(const sexp& other);
-    sexp& operator=(sexp&&) noexcept = default;
-    ~sexp();
-
-    static sexp of_atom(std::string text) { return sexp(true, std::move(text), {}); }
-    static sexp of_list(std::vector<sexp> items) { return sexp(false, {}, std::move(items)); }
-    friend bool operator==(const sexp& a, const sexp& b);
-
-private:
-    sexp(bool is_atom_, std::string atom_, std::vector<sexp> list_)
-        : is_atom(is_atom_), atom(std::move(atom_)), list(std::move(list_)) {}
-};
-
-/// Reads the text as exactly one s-expression; throws sexp_error otherwise.
-sexp sexp_of_string(std::string_view text);
-/// The text of an expression, for messages and tests.
-std::string string_of_sexp(const sexp& e);
 
 // ---------------------------------------------------------------------------
 // Solver answers

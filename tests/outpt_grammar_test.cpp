@@ -1,9 +1,14 @@
 #include "failure.hpp"
 #include "outpt.hpp"
+#include "outpt_grammar.hpp"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <optional>
+#include <span>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -169,6 +174,68 @@ TEST(OutptGrammar, OptiMathSATFailures) {
         {"(objectives (gas 9), partial search, range: [ 4, 9 ] M", "Parse error."},
         {"(objectives (gas 9), partial search, range: [ 4, 4611686018427387904 ]) M",
          "Int.of_string: \"4611686018427387904\""},
+    });
+}
+
+template <typename Outcome>
+struct table_case {
+    std::string text;  ///< from where the table is scanned in an answer
+    Outcome want;
+};
+
+// Every row that gives a text's longest match must mean what the text stands for: then
+// no two rows of different meaning tie, and the order of the rows cannot decide an
+// answer. Every row must be reached by some text, so a row without one is noticed.
+template <typename Outcome>
+void check_table(const char* name, const scan_table<Outcome>& table,
+                 std::initializer_list<table_case<Outcome>> cases) {
+    const auto& rows = table.rows();
+    std::vector<bool> reached(rows.size(), false);
+    for (const table_case<Outcome>& c : cases) {
+        std::vector<std::optional<std::size_t>> ends(rows.size());
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            scan_buffer alone(c.text);
+            if (scan(alone, std::span(&rows[i].pat, 1))) ends[i] = alone.pos();
+        }
+        const auto longest = *std::max_element(ends.begin(), ends.end());
+        if (!longest) {
+            ADD_FAILURE() << name << ": no row matches " << c.text;
+            continue;
+        }
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            if (ends[i] != longest) continue;
+            reached[i] = true;
+            EXPECT_EQ(rows[i].outcome, c.want) << name << " row " << i << " on " << c.text;
+        }
+        scan_buffer buf(c.text);
+        EXPECT_EQ(table.scan(buf), c.want) << name << " on " << c.text;
+        EXPECT_EQ(buf.pos(), *longest) << name << " on " << c.text;
+    }
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        EXPECT_TRUE(reached[i]) << name << ": no text for row " << i;
+}
+
+TEST(OutptGrammar, EachRowMeansItsOwnOutcome) {
+    using namespace telvo::outpt::grammar;
+    check_table("z3_head", z3_head, {
+        {"sat (objectives (gas 5)) (model)", head::optimal},
+        {"unknown (objectives (gas (interval 3 5))) (model)", head::feasible},
+        {"timeout", head::no_model},
+    });
+    check_table("z3_after_upper", z3_after_upper, {
+        {")))\n(model (define-fun t_0 () Int 3))", z3_tail::model},
+        {"))) (error \"out of memory\")", z3_tail::error},
+        {")\n)\n)\n(\n  (define-fun t_0 () Int 3))", z3_tail::model},
+    });
+    check_table("bclt_head", bclt_head, {
+        {"(optimal 11) M", head::optimal},
+        {"(cost 11) M", head::feasible},
+        {"\nunknown", head::no_model},
+    });
+    check_table("oms_head", oms_head, {
+        {"sat (objectives (gas 7)) M", head::optimal},
+        {"(objectives (gas 9), partial search, range: [ 4, 9 ]) M", head::feasible},
+        {"(objectives (gas unknown), range: [ 0, +INF ]", head::no_model},
     });
 }
 

@@ -84,6 +84,34 @@ TEST(OutptScan, ScansContinueWhereThePreviousOneEnded) {
     EXPECT_FALSE(scan(tab, blank));  // a blank in a literal is 0x20 alone
 }
 
+TEST(OutptScan, TableGivesTheMatchedRowsOutcome) {
+    // No outcome here equals the number of its row, so a lookup by position shows.
+    enum class say { one_letter, three_letters, digits };
+    const scan_table<say> t = {
+        {{lit("ab"), digit_plus}, say::digits},
+        {{lit("a")}, say::one_letter},
+        {{lit("abc")}, say::three_letters},
+        {{lit("x")}, say::one_letter},
+    };
+    struct row {
+        const char* text;
+        std::optional<say> want;
+        std::size_t pos;
+    };
+    const row rows[] = {
+        {"abcd", say::three_letters, 3},
+        {"ab12z", say::digits, 4},
+        {"abz", say::one_letter, 1},
+        {"xy", say::one_letter, 1},
+        {"zz", std::nullopt, 0},
+    };
+    for (const row& r : rows) {
+        scan_buffer buf(r.text);
+        EXPECT_EQ(t.scan(buf), r.want) << r.text;
+        EXPECT_EQ(buf.pos(), r.pos) << r.text;
+    }
+}
+
 TEST(OutptScan, ParseInt) {
     struct row {
         const char* text;
