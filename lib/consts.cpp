@@ -37,8 +37,8 @@ std::vector<z3util::term> x_primes(std::int64_t k, std::int64_t j) { return slot
 std::vector<z3util::term> us(std::int64_t k, std::int64_t j) { return slots(k, j, mk_u); }
 std::vector<z3util::term> u_primes(std::int64_t k, std::int64_t j) { return slots(k, j + 1, mk_u); }
 
-void pp_user_const(std::ostream& os, const user_const& s) { os << ocaml_quote(s); }
-std::string show_user_const(const user_const& s) { return ocaml_quote(s); }
+void pp_user_const(std::ostream& os, const user_const& s) { os << quote_escaped(s); }
+std::string show_user_const(const user_const& s) { return quote_escaped(s); }
 
 json::value user_const_to_json(const user_const& s) { return json::value::string(s); }
 

@@ -179,8 +179,8 @@ void pp(std::ostream& os, const t& instr) {
     // One box indented by 2: each break is a blank while the next piece still
     // fits within the margin, and a new line otherwise.
     const std::vector<std::string> pieces = {
-        "{ id =",   ocaml_quote(instr.id) + ";",     "opcode =", ocaml_quote(instr.opcode) + ";",
-        "disasm =", ocaml_quote(instr.disasm) + ";", "effect =", "<fun>;",
+        "{ id =",   quote_escaped(instr.id) + ";",     "opcode =", quote_escaped(instr.opcode) + ";",
+        "disasm =", quote_escaped(instr.disasm) + ";", "effect =", "<fun>;",
         "gas =",    std::to_string(instr.gas),       "}",
     };
     std::size_t col = 0;

@@ -66,7 +66,7 @@ std::optional<std::int64_t> int_of_string_opt(std::string_view s) {
 }
 
 void fail_int_of_string(std::string_view text) {
-    throw failure("Int.of_string: " + ocaml_quote(text));
+    throw failure("Int.of_string: " + quote_escaped(text));
 }
 
 }  // namespace telvo

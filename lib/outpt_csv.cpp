@@ -67,7 +67,7 @@ std::string show_opt_int(const std::optional<std::int64_t>& v, const char* absen
     return v ? std::to_string(*v) : absent;
 }
 
-std::string show_opt_string(const std::optional<std::string>& v) { return v ? ocaml_quote(*v) : ""; }
+std::string show_opt_string(const std::optional<std::string>& v) { return v ? quote_escaped(*v) : ""; }
 
 }  // namespace
 
@@ -103,8 +103,8 @@ std::string show_option(const std::optional<T>& v, Show show) {
 
 void pp_rslt(std::ostream& out, const rslt& r) {
     auto show_int = [](std::int64_t i) { return std::to_string(i); };
-    auto show_str = [](const std::string& s) { return ocaml_quote(s); };
-    out << "{ Outpt.block_id = " << ocaml_quote(r.block_id)
+    auto show_str = [](const std::string& s) { return quote_escaped(s); };
+    out << "{ Outpt.block_id = " << quote_escaped(r.block_id)
         << "; target_gas_cost = " << show_option(r.target_gas_cost, show_int)
         << "; shown_optimal = " << show_bool(r.shown_optimal)
         << "; no_model_found = " << show_bool(r.no_model_found)

@@ -56,9 +56,9 @@ public:
                                           ? "a list opened at byte " + at(f.start) + " (depth " +
                                                 std::to_string(list_depth()) + ")"
                                           : "the expression comment at byte " + at(f.start);
-            fail("unexpected end of text inside " + state + " in " + ocaml_quote(s_));
+            fail("unexpected end of text inside " + state + " in " + quote_escaped(s_));
         }
-        if (!result) fail("no expression in " + ocaml_quote(s_));
+        if (!result) fail("no expression in " + quote_escaped(s_));
         return std::move(*result);
     }
 

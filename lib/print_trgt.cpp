@@ -161,9 +161,9 @@ std::string render_list(const std::vector<std::string>& texts) {
     constexpr std::size_t limit = 77;
     if (texts.empty()) return "[]";
     std::string out;
-    std::string line = "[" + ocaml_quote(texts[0]) + (texts.size() > 1 ? ";" : "");
+    std::string line = "[" + quote_escaped(texts[0]) + (texts.size() > 1 ? ";" : "");
     for (std::size_t i = 1; i < texts.size(); ++i) {
-        std::string piece = ocaml_quote(texts[i]) + (i + 1 < texts.size() ? ";" : "");
+        std::string piece = quote_escaped(texts[i]) + (i + 1 < texts.size() ? ";" : "");
         if (line.size() + 1 + piece.size() <= limit) {
             line += " " + piece;
         } else {

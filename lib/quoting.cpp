@@ -2,7 +2,7 @@
 
 namespace telvo {
 
-std::string ocaml_quote(std::string_view text) {
+std::string quote_escaped(std::string_view text) {
     std::string out = "\"";
     for (unsigned char c : text) {
         switch (c) {
@@ -34,7 +34,7 @@ std::string sexp_atom(std::string_view text) {
         if (!bare) break;
         if (c <= 32 || c > 126 || c == '(' || c == ')' || c == '"' || c == ';' || c == '\\') bare = false;
     }
-    return bare ? std::string(text) : ocaml_quote(text);
+    return bare ? std::string(text) : quote_escaped(text);
 }
 
 }  // namespace telvo

@@ -70,7 +70,7 @@ using scoped_ast_vector = scoped<Z3_ast_vector, Z3_ast_vector_inc_ref, Z3_ast_ve
 // symbol, so such names would be cut short or lost: they are refused instead.
 Z3_symbol symbol(const std::string& name) {
     if (name.empty() || name.find('\0') != std::string::npos)
-        throw failure("Not a usable SMT name: " + ocaml_quote(name));
+        throw failure("Not a usable SMT name: " + quote_escaped(name));
     Z3_symbol s = Z3_mk_string_symbol(ctx(), name.c_str());
     check();
     return s;

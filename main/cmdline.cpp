@@ -176,7 +176,7 @@ outcome parse(const command& cmd, const std::vector<std::string>& words, std::st
             try {
                 f.take(arg);
             } catch (const telvo::error& e) {
-                throw parse_error{"failed to parse " + full + " value " + ocaml_quote(arg) + ".\n" +
+                throw parse_error{"failed to parse " + full + " value " + quote_escaped(arg) + ".\n" +
                                   e.sexp()};
             }
         }

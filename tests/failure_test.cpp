@@ -41,7 +41,7 @@ TEST(Failure, CarriageReturnBackspaceAndFormFeed) {
         {"\f\b\r", R"("\012\b\r")"},
     };
     for (const auto& r : rows) {
-        EXPECT_EQ(ocaml_quote(r.text), r.want) << r.want;
+        EXPECT_EQ(quote_escaped(r.text), r.want) << r.want;
         EXPECT_EQ(sexp_atom(r.text), r.want) << r.want;
     }
 }
