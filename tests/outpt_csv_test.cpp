@@ -6,14 +6,14 @@
 #include <limits>
 #include <string>
 
+#include "e2e_util.hpp"
+
 namespace {
 
 using namespace telvo::outpt;
 using telvo::print_trgt::trgt_prgrm;
 
-const std::string header =
-    "block_id,target_gas_cost,shown_optimal,no_model_found,source_gas_cost,saved_gas,solver_time_in_sec,"
-    "target_disasm,target_opcode\n";
+const std::string header = telvo::test::slurp(std::string(TELVO_TESTS_DIR) + "/golden/csv_header.txt");
 
 rslt default_of(const std::string& id, std::int64_t source_gas) {
     telvo::params::t p;
