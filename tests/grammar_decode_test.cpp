@@ -154,7 +154,8 @@ TEST_F(GrammarDecode, BlockOfNoStepsNeedsNoValues) {
 // position, which moves with the length of the model text.
 std::string report(const std::string& answer, slvr s, const params::t& p) {
     std::string csv;
-    return test::caught<error>([&] { csv = outpt::show_csv(outpt::parse_slvr_outpt(answer, s, "b.json", p), true, 0.0); },
+    const auto run = [&] { csv = outpt::show_csv(outpt::parse_slvr_outpt(answer, s, "b.json", p), true, 0.0); };
+    return test::caught<error>(run,
                                [](const error& e) {
                                    const std::string what = e.what();
                                    if (dynamic_cast<const sexp_error*>(&e))
