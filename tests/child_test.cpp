@@ -3,6 +3,8 @@
 
 #include "child.hpp"
 
+#include "test_util.hpp"
+
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -28,12 +30,7 @@ std::string pattern(std::size_t size) {
 }
 
 std::string status_error(const std::string& cmd) {
-    try {
-        drv::exec_slvr(false, cmd, "");
-    } catch (const drv::exit_status_error& e) {
-        return e.what();
-    }
-    return "no failure";
+    return telvo::test::error_text<drv::exit_status_error>([&] { drv::exec_slvr(false, cmd, ""); });
 }
 
 }  // namespace
@@ -85,11 +82,8 @@ TEST(ExecSlvr, ExitStatus) {
     EXPECT_EQ(status_error("/nonexistent/solver"), "(Exit_non_zero 127)");
     EXPECT_EQ(status_error("kill -9 $$"), "(Signal sigkill)");
     EXPECT_EQ(status_error("kill -TERM $$"), "(Signal sigterm)");
-    try {
-        drv::exec_slvr(false, "exit 1", "");
-    } catch (const telvo::error& e) {
-        EXPECT_EQ(e.sexp(), "(Exit_non_zero 1)");  // already an s-expression: not quoted again
-    }
+    // Already an s-expression: not quoted again.
+    EXPECT_EQ(telvo::test::error_sexp<telvo::error>([] { drv::exec_slvr(false, "exit 1", ""); }), "(Exit_non_zero 1)");
 }
 
 TEST(ExecSlvr, ChildCpuTimeCountsWorkNotSleep) {
@@ -119,12 +113,9 @@ TEST(ExecSlvr, EveryEndClosesThePipesAndReapsTheChild) {
     };
     const std::size_t before = open_fds();
     for (const auto& r : rows) {
-        bool threw = false;
-        try {
-            drv::exec_slvr(r.tolerate, r.cmd, pattern(r.input_size));
-        } catch (const drv::exit_status_error&) {
-            threw = true;
-        }
+        const bool threw = telvo::test::error_text<drv::exit_status_error>([&] {
+                               drv::exec_slvr(r.tolerate, r.cmd, pattern(r.input_size));
+                           }) != telvo::test::no_exception;
         EXPECT_EQ(threw, r.throws) << r.cmd;
         EXPECT_EQ(open_fds(), before) << r.cmd;
         errno = 0;

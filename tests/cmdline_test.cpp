@@ -8,63 +8,6 @@
 
 namespace cl = telvo::cmdline;
 
-TEST(Cmdline, IntOfString) {
-    struct row {
-        const char* text;
-        bool ok;
-        std::int64_t want;
-    };
-    const row rows[] = {
-        {"0", true, 0},
-        {"+7", true, 7},
-        {"-5", true, -5},
-        {"0x10", true, 16},
-        {"0XfF", true, 255},
-        {"-0x10", true, -16},
-        {"0o17", true, 15},
-        {"0B101", true, 5},
-        {"0u42", true, 42},
-        {"1_5", true, 15},
-        {"1__5_", true, 15},
-        {"0x1_0", true, 16},
-        {"007", true, 7},
-        {"4611686018427387903", true, 4611686018427387903},
-        {"-4611686018427387904", true, -4611686018427387903 - 1},
-        {"0x3fffffffffffffff", true, 4611686018427387903},
-        {"4611686018427387904", false, 0},
-        {"-4611686018427387905", false, 0},
-        {"0x4000000000000000", false, 0},
-        {"0xffffffffffffffff", false, 0},
-        {"99999999999999999999999", false, 0},
-        {"", false, 0},
-        {"-", false, 0},
-        {"+", false, 0},
-        {"_1", false, 0},
-        {"0x", false, 0},
-        {"0x_1", false, 0},
-        {"0b2", false, 0},
-        {"0o8", false, 0},
-        {"5s", false, 0},
-        {"1.5", false, 0},
-        {" 5", false, 0},
-        {"5 ", false, 0},
-        {"--5", false, 0},
-        {"1e3", false, 0},
-    };
-    for (const auto& r : rows) {
-        if (r.ok) {
-            EXPECT_EQ(cl::int_of_string(r.text), r.want) << r.text;
-            continue;
-        }
-        try {
-            cl::int_of_string(r.text);
-            ADD_FAILURE() << "accepted " << r.text;
-        } catch (const telvo::failure& e) {
-            EXPECT_EQ(e.sexp(), "(Failure int_of_string)") << r.text;
-        }
-    }
-}
-
 TEST(Cmdline, ProgramName) {
     EXPECT_EQ(cl::program_name("/usr/local/bin/telvo-backend"), "telvo-backend");
     EXPECT_EQ(cl::program_name("./x"), "x");

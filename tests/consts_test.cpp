@@ -2,16 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include "test_util.hpp"
+
 namespace c = telvo::consts;
 namespace z = telvo::z3util;
 using z::term;
 
 namespace {
 
-class Consts : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() { z::init(); }
-};
+class Consts : public telvo::test::Z3Test {};
 
 Z3_sort_kind kind_of(term t) { return Z3_get_sort_kind(z::ctx(), Z3_get_sort(z::ctx(), t)); }
 
@@ -59,14 +58,8 @@ TEST_F(Consts, SlotLists) {
     EXPECT_EQ(names(c::us(2, 0)), (std::vector<std::string>{"u_0_0", "u_1_0"}));
     EXPECT_TRUE(c::u_primes(0, 5).empty());
     using list_fn = std::vector<term> (*)(std::int64_t, std::int64_t);
-    for (list_fn f : {c::xs, c::x_primes, c::us, c::u_primes}) {
-        try {
-            f(-1, 0);
-            ADD_FAILURE() << "no failure";
-        } catch (const telvo::invalid_argument& e) {
-            EXPECT_STREQ(e.what(), "List.init -1");
-        }
-    }
+    for (list_fn f : {c::xs, c::x_primes, c::us, c::u_primes})
+        EXPECT_EQ(telvo::test::error_text<telvo::invalid_argument>([&] { f(-1, 0); }), "List.init -1");
 }
 
 TEST_F(Consts, VariableNameTextsAndJson) {

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 using namespace telvo;
+using test::C;
+using test::instr;
 using test::show;
 using user_params::user_instr;
 using user_params::user_word;
@@ -14,16 +16,10 @@ namespace {
 
 class Enc : public test::Z3Test {};
 
-user_word C(const char* s) { return user_word::Const(s); }
-
-user_instr instr(const char* id, std::vector<user_word> ins, std::vector<user_word> outs, std::int64_t gas = 3) {
-    return {id, "01", id, std::move(ins), std::move(outs), false, gas};
-}
-
 params::t mk(std::int64_t k, std::int64_t len, std::vector<user_instr> uis = {}, std::vector<user_word> tgt = {},
              std::int64_t p_len = 100, std::vector<user_word> src = {}) {
-    user_params::user_params up{5, k, {"a", "b"}, std::move(src), std::move(tgt), len, 9, std::move(uis)};
-    return params::mk(p_len, 100, instruction::predef, up);
+    return params::mk(p_len, 100, instruction::predef,
+                      test::block(k, std::move(tgt), std::move(uis), std::move(src), len, {"a", "b"}));
 }
 
 std::vector<std::pair<std::string, std::int64_t>> shown(const std::vector<std::pair<z3util::term, std::int64_t>>& ps) {
@@ -124,14 +120,11 @@ TEST_F(Enc, NegativeStepCountFailsWhereTheStepListIsBuilt) {
     for (const auto& r : rows) {
         auto p = r.forced ? mk(2, 3, {instr("X", {}, {C("a")})}, {C("a")}, -100) : mk(2, 3, {}, {}, -100);
         ASSERT_EQ(p.n, -3);
-        try {
-            enc::enc_block(r.rm, r.add, p);
-            EXPECT_FALSE(r.block_fails) << r.forced << r.rm << r.add;
-            enc::enc_weight(p);
-            ADD_FAILURE() << "enc_weight accepted a negative step count";
-        } catch (const invalid_argument& e) {
-            EXPECT_STREQ(e.text(), "List.init -3");
-        }
+        EXPECT_EQ(test::error_text<invalid_argument>([&] { enc::enc_block(r.rm, r.add, p); }),
+                  r.block_fails ? "List.init -3" : test::no_exception)
+            << r.forced << r.rm << r.add;
+        EXPECT_EQ(test::error_text<invalid_argument>([&] { enc::enc_weight(p); }), "List.init -3")
+            << r.forced << r.rm << r.add;
     }
 }
 

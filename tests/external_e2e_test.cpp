@@ -17,9 +17,7 @@ using namespace telvo::test;
 
 namespace {
 
-const std::string header =
-    "block_id,target_gas_cost,shown_optimal,no_model_found,source_gas_cost,saved_gas,"
-    "solver_time_in_sec,target_disasm,target_opcode\n";
+const std::string header = slurp(std::string(TELVO_TESTS_DIR) + "/golden/csv_header.txt");
 
 const std::string standins = std::string(TELVO_TESTS_DIR) + "/standins/";
 

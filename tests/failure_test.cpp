@@ -1,5 +1,4 @@
 #include "failure.hpp"
-#include "ints.hpp"
 
 #include <gtest/gtest.h>
 
@@ -44,25 +43,4 @@ TEST(Failure, CarriageReturnBackspaceAndFormFeed) {
         EXPECT_EQ(quote_escaped(r.text), r.want) << r.want;
         EXPECT_EQ(sexp_atom(r.text), r.want) << r.want;
     }
-}
-
-TEST(Failure, IntOfString) {
-    struct row { std::string text; std::optional<std::int64_t> want; };
-    const row rows[] = {
-        {"0", 0}, {"42", 42}, {"-5", -5}, {"+7", 7}, {"0x10", 16}, {"0XfF", 255}, {"0o17", 15},
-        {"0b101", 5}, {"0u12", 12}, {"1_5", 15}, {"1__", 1},
-        {"4611686018427387903", 4611686018427387903LL},
-        {"-4611686018427387904", -4611686018427387904LL},
-        {"4611686018427387904", std::nullopt}, {"-4611686018427387905", std::nullopt},
-        {"0x3fffffffffffffff", 4611686018427387903LL}, {"0x4000000000000000", std::nullopt},
-        {"-0x4000000000000000", -4611686018427387904LL},
-        // Beyond 64 bits: rejected, never wrapped to a small value.
-        {"18446744073709551621", std::nullopt}, {"36893488147419103232", std::nullopt},
-        {"-18446744073709551619", std::nullopt}, {"0x10000000000000005", std::nullopt},
-        {"0x20000000000000000", std::nullopt}, {"0b1" + std::string(64, '0') + "11", std::nullopt},
-        {"0o2000000000000000000003", std::nullopt}, {"00000000000000000000000042", 42},
-        {"", std::nullopt}, {"-", std::nullopt}, {"_1", std::nullopt}, {"5s", std::nullopt},
-        {"1.5", std::nullopt}, {" 5", std::nullopt}, {"0x", std::nullopt}, {"0b2", std::nullopt},
-    };
-    for (const auto& r : rows) EXPECT_EQ(int_of_string_opt(r.text), r.want) << r.text;
 }

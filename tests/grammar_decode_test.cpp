@@ -113,12 +113,12 @@ TEST_F(GrammarDecode, AnswersOfEverySolverDecodeAgainstTheBlock) {
     for (slvr s : {slvr::Z3, slvr::BCLT, slvr::OMS}) {
         for (const row& r : rows) {
             const std::string where = outpt::string_of_slvr(s) + ": " + r.name;
-            try {
-                const outpt::rslt got = outpt::parse_slvr_outpt(answer(s, r.model), s, "b.json", p);
-                EXPECT_EQ(outpt::show_csv(got, true, 0.0), r.want) << where;
-            } catch (const error& e) {
-                EXPECT_EQ(std::string(e.what()), r.want) << where;
-            }
+            EXPECT_EQ(test::text_or_error<error>([&] {
+                          return outpt::show_csv(outpt::parse_slvr_outpt(answer(s, r.model), s, "b.json", p), true,
+                                                 0.0);
+                      }),
+                      r.want)
+                << where;
         }
     }
 }
@@ -153,14 +153,16 @@ TEST_F(GrammarDecode, BlockOfNoStepsNeedsNoValues) {
 // What a run ends in: the CSV row, or the kind and text of its error up to the first byte
 // position, which moves with the length of the model text.
 std::string report(const std::string& answer, slvr s, const params::t& p) {
-    try {
-        return outpt::show_csv(outpt::parse_slvr_outpt(answer, s, "b.json", p), true, 0.0);
-    } catch (const sexp_error& e) {
-        const std::string what = e.what();
-        return "sexp_error: " + what.substr(0, what.find(" at byte"));
-    } catch (const error& e) {
-        return std::string("error: ") + e.what();
-    }
+    std::string csv;
+    const auto run = [&] { csv = outpt::show_csv(outpt::parse_slvr_outpt(answer, s, "b.json", p), true, 0.0); };
+    return test::caught<error>(run,
+                               [](const error& e) {
+                                   const std::string what = e.what();
+                                   if (dynamic_cast<const sexp_error*>(&e))
+                                       return "sexp_error: " + what.substr(0, what.find(" at byte"));
+                                   return "error: " + what;
+                               })
+        .value_or(csv);
 }
 
 TEST_F(GrammarDecode, MillionLevelModelsEndAsShallowOnes) {
@@ -258,11 +260,7 @@ TEST_F(GrammarDecode, ScriptsFromTheProblemTextThatZ3Prints) {
             << r.timeout;
     }
     // One "(! " and one ")" more per soft assertion.
-    auto count = [](const std::string& text, const std::string& what) {
-        std::size_t n = 0;
-        for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-        return n;
-    };
+    using test::count;
     const std::size_t softs = count(e, "(assert-soft ");
     ASSERT_GT(softs, 0u);
     const std::string bclt = outpt::show_smt(slvr::BCLT, hard, soft, 0);

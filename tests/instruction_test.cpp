@@ -16,13 +16,8 @@ namespace {
 
 class Instruction : public telvo::test::Z3Test {};
 
+using telvo::test::ids;
 using telvo::test::show;
-
-std::vector<std::string> ids(const std::vector<i::t>& instrs) {
-    std::vector<std::string> out;
-    for (const auto& x : instrs) out.push_back(x.id);
-    return out;
-}
 
 }  // namespace
 

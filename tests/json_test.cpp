@@ -1,5 +1,6 @@
 #include "failure.hpp"
 #include "json.hpp"
+#include "test_util.hpp"
 #include "user_params.hpp"
 
 #include <gtest/gtest.h>
@@ -45,12 +46,7 @@ std::string params_error(const std::string& text) {
 }
 
 std::string json_error_of(const std::string& text) {
-    try {
-        telvo::json::parse(text);
-    } catch (const telvo::json_error& e) {
-        return e.what();
-    }
-    return "";
+    return telvo::test::error_text<telvo::json_error>([&] { telvo::json::parse(text); });
 }
 
 }  // namespace
@@ -116,12 +112,8 @@ TEST(Json, CarriageReturnBackspaceAndFormFeed) {
 }
 
 TEST(Json, MissingFileIsSysError) {
-    try {
-        telvo::json::read_file("/nonexistent/x.json");
-        FAIL();
-    } catch (const telvo::sys_error& e) {
-        EXPECT_EQ(e.sexp(), "(Sys_error \"/nonexistent/x.json: No such file or directory\")");
-    }
+    EXPECT_EQ(telvo::test::error_sexp<telvo::sys_error>([] { telvo::json::read_file("/nonexistent/x.json"); }),
+              "(Sys_error \"/nonexistent/x.json: No such file or directory\")");
 }
 
 TEST(Json, MillionLevelsAreReadCopiedWrittenAndFreed) {
@@ -188,13 +180,9 @@ TEST(Json, NulByteIsAnErrorWhereItStands) {
     const std::string path = testing::TempDir() + "nul_" + std::to_string(::getpid()) + ".json";
     const std::string text = block_with("max_sk_sz", "3") + '\0' + "{";
     std::ofstream(path, std::ios::binary) << text;
-    try {
-        telvo::json::read_file(path);
-        ADD_FAILURE() << "read past the NUL";
-    } catch (const telvo::json_error& e) {
-        EXPECT_EQ(e.what(), json_error_of(text));
-        EXPECT_TRUE(std::string(e.what()).ends_with("}<U+0000>'; expected end of input")) << e.what();
-    }
+    const std::string error = telvo::test::error_text<telvo::json_error>([&] { telvo::json::read_file(path); });
+    EXPECT_EQ(error, json_error_of(text));
+    EXPECT_TRUE(error.ends_with("}<U+0000>'; expected end of input")) << error;
     std::filesystem::remove(path);
 }
 

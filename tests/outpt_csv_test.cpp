@@ -3,17 +3,19 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <limits>
+#include <optional>
 #include <string>
+
+#include "e2e_util.hpp"
 
 namespace {
 
 using namespace telvo::outpt;
 using telvo::print_trgt::trgt_prgrm;
 
-const std::string header =
-    "block_id,target_gas_cost,shown_optimal,no_model_found,source_gas_cost,saved_gas,solver_time_in_sec,"
-    "target_disasm,target_opcode\n";
+const std::string header = telvo::test::slurp(std::string(TELVO_TESTS_DIR) + "/golden/csv_header.txt");
 
 rslt default_of(const std::string& id, std::int64_t source_gas) {
     telvo::params::t p;
@@ -21,9 +23,9 @@ rslt default_of(const std::string& id, std::int64_t source_gas) {
     return mk_default_rslt(id, p);
 }
 
-// The record as the answer dispatch hands it on: saved gas follows the target.
-rslt with_saved(rslt r) {
-    if (r.target_gas_cost) r.saved_gas = std::max<std::int64_t>(r.source_gas_cost - *r.target_gas_cost, 0);
+// The record as the answer dispatch hands it on, which fills in the saved gas.
+rslt saving(rslt r, std::optional<std::int64_t> saved_gas) {
+    r.saved_gas = saved_gas;
     return r;
 }
 
@@ -35,25 +37,27 @@ TEST(OutptCsv, Rows) {
     struct row {
         const char* name;
         rslt r;
+        std::optional<std::int64_t> saved_gas;
         double time;
         std::string want;
     };
     const row rows[] = {
-        {"default", d, 0, "blocks/b1.json,,false,false,12,0,0.,,"},
-        {"proved optimum", set_optimal(pop, default_of("blocks/b1.json", 5)), 1.5,
+        {"default", d, std::nullopt, 0, "blocks/b1.json,,false,false,12,0,0.,,"},
+        {"proved optimum", set_optimal(pop, default_of("blocks/b1.json", 5)), 3, 1.5,
          "blocks/b1.json,2,true,false,5,3,1.5,\"POP\",\"50\""},
-        {"costlier than source", set_target_gas_cost({"", "", 9}, default_of("b", 7)), 0,
+        {"costlier than source", set_target_gas_cost({"", "", 9}, default_of("b", 7)), 0, 0,
          "b,9,false,false,7,0,0.,\"\",\"\""},
-        {"no model", set_no_model_found(d), 0, "blocks/b1.json,,false,true,12,0,0.,,"},
-        {"negative gas", set_target_gas_cost({"x", "y", -2}, default_of("b", -7)), 3,
+        {"no model", set_no_model_found(d), std::nullopt, 0, "blocks/b1.json,,false,true,12,0,0.,,"},
+        {"negative gas", set_target_gas_cost({"x", "y", -2}, default_of("b", -7)), 0, 3,
          "b,-2,false,false,-7,0,3.,\"y\",\"x\""},
-        {"escapes", set_target_gas_cost({"a,b", "q\"b\\t\tx\xE9\n\x01\x7f", 1}, default_of("b", 1)), 0,
+        {"escapes", set_target_gas_cost({"a,b", "q\"b\\t\tx\xE9\n\x01\x7f", 1}, default_of("b", 1)), 0, 0,
          "b,1,false,false,1,0,0.,\"q\\\"b\\\\t\\tx\\233\\n\\001\\127\",\"a,b\""},
-        {"block_id as stored", default_of("./a,\"b\"\nc", 0), 0, "./a,\"b\"\nc,,false,false,0,0,0.,,"},
+        {"block_id as stored", default_of("./a,\"b\"\nc", 0), std::nullopt, 0,
+         "./a,\"b\"\nc,,false,false,0,0,0.,,"},
     };
     for (const row& r : rows) {
-        EXPECT_EQ(show_csv(with_saved(r.r), true, r.time), r.want) << r.name;
-        EXPECT_EQ(show_csv(with_saved(r.r), false, r.time), header + r.want) << r.name;
+        EXPECT_EQ(show_csv(saving(r.r, r.saved_gas), true, r.time), r.want) << r.name;
+        EXPECT_EQ(show_csv(saving(r.r, r.saved_gas), false, r.time), header + r.want) << r.name;
     }
 }
 
@@ -108,7 +112,7 @@ TEST(OutptCsv, DebugPrinter) {
               "{ Outpt.block_id = \"b\\\"1\"; target_gas_cost = None; shown_optimal = false; "
               "no_model_found = false; source_gas_cost = 12; saved_gas = None; target_disasm = None; "
               "target_opcode = None }");
-    EXPECT_EQ(show_rslt(with_saved(set_optimal({"50", "POP", 2}, default_of("b", 5)))),
+    EXPECT_EQ(show_rslt(saving(set_optimal({"50", "POP", 2}, default_of("b", 5)), 3)),
               "{ Outpt.block_id = \"b\"; target_gas_cost = (Some 2); shown_optimal = true; "
               "no_model_found = false; source_gas_cost = 5; saved_gas = (Some 3); "
               "target_disasm = (Some \"POP\"); target_opcode = (Some \"50\") }");

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "test_util.hpp"
+
 #include <algorithm>
 #include <optional>
 #include <span>
@@ -29,22 +31,18 @@ using classifier = answer_form (*)(std::string_view);
 
 void check_forms(classifier classify, std::initializer_list<form_row> rows) {
     for (const form_row& r : rows) {
-        try {
-            EXPECT_EQ(classify(r.answer), (answer_form{r.f, r.model})) << r.answer;
-        } catch (const telvo::error& e) {
-            ADD_FAILURE() << r.answer << " failed with " << e.what();
+        std::optional<answer_form> got;
+        EXPECT_EQ(telvo::test::error_text<telvo::error>([&] { got = classify(r.answer); }), telvo::test::no_exception)
+            << r.answer;
+        if (got) {
+            EXPECT_EQ(*got, (answer_form{r.f, r.model})) << r.answer;
         }
     }
 }
 
 void check_failures(classifier classify, std::initializer_list<failure_row> rows) {
     for (const failure_row& r : rows) {
-        try {
-            classify(r.answer);
-            ADD_FAILURE() << "no failure for " << r.answer;
-        } catch (const telvo::failure& e) {
-            EXPECT_EQ(std::string(e.what()), r.failure) << r.answer;
-        }
+        EXPECT_EQ(telvo::test::error_text<telvo::failure>([&] { classify(r.answer); }), r.failure) << r.answer;
     }
 }
 

@@ -3,21 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include "test_util.hpp"
+
 #include <string>
 
 namespace {
 
 using namespace telvo::outpt;
-
-template <typename F>
-std::string failure_text(F f) {
-    try {
-        f();
-    } catch (const telvo::error& e) {
-        return e.what();
-    }
-    return "<no failure>";
-}
 
 TEST(OutptScan, WhiteSpaceIsExactlyEightBytes) {
     std::string in;
@@ -141,7 +133,7 @@ TEST(OutptScan, ParseInt) {
             EXPECT_EQ(parse_int(buf), r.want) << r.text;
             EXPECT_EQ(buf.pos(), r.pos) << r.text;
         } else {
-            EXPECT_EQ(failure_text([&] { parse_int(buf); }), r.failure) << r.text;
+            EXPECT_EQ(telvo::test::error_text<telvo::error>([&] { parse_int(buf); }), r.failure) << r.text;
         }
     }
 }

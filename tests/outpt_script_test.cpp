@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "test_util.hpp"
+
 #include <string>
 #include <utility>
 
@@ -10,6 +12,7 @@ namespace {
 using telvo::outpt::replace_all;
 using telvo::outpt::show_smt_text;
 using telvo::outpt::slvr;
+using telvo::test::count;
 
 // Two soft assertions with compound formulas, one with a lone constant, and a name
 // ending in "gas" before a closing parenthesis, which keeps its parentheses.
@@ -34,12 +37,6 @@ const std::string bclt_problem =
     "(assert-soft b :weight 1 :id gas))\n"
     "(check-sat)\n"
     "(get-model)\n";
-
-std::size_t count(const std::string& text, const std::string& what) {
-    std::size_t n = 0;
-    for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-    return n;
-}
 
 TEST(OutptScript, WholeScriptsPerSolverAndTimeout) {
     const std::string l = "(set-logic QF_LIA)\n" + problem;

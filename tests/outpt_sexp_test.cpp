@@ -1,5 +1,6 @@
 #include "failure.hpp"
 #include "outpt.hpp"
+#include "test_util.hpp"
 
 #include <gtest/gtest.h>
 
@@ -66,13 +67,9 @@ TEST(OutptSexp, ReaderErrors) {
         {"#| \"|#\" x", "unterminated"},
     };
     for (const row& r : rows) {
-        try {
-            sexp_of_string(r.text);
-            ADD_FAILURE() << "no error for " << r.text;
-        } catch (const telvo::sexp_error& e) {
-            EXPECT_NE(std::string(e.what()).find(r.message_part), std::string::npos)
-                << r.text << " gave " << e.what();
-        }
+        const std::string error = telvo::test::error_text<telvo::sexp_error>([&] { sexp_of_string(r.text); });
+        EXPECT_NE(error, telvo::test::no_exception) << r.text;
+        EXPECT_NE(error.find(r.message_part), std::string::npos) << r.text << " gave " << error;
     }
 }
 
@@ -163,12 +160,9 @@ TEST(OutptSexp, MillionLevelsReadPrintCopyCompareAndSearch) {
     EXPECT_EQ(find_consts_OMS("t", oms), (pairs{{"t_0", "4"}}));
     EXPECT_EQ(find_consts_OMS("a", oms), (pairs{{"a_0", "5"}}));
 
-    try {
-        sexp_of_string(std::string(million, '(') + "x");
-        ADD_FAILURE() << "no error for an unclosed deep list";
-    } catch (const telvo::sexp_error& e) {
-        EXPECT_NE(std::string(e.what()).find("(depth 1000000)"), std::string::npos);
-    }
+    const std::string error =
+        telvo::test::error_text<telvo::sexp_error>([&] { sexp_of_string(std::string(million, '(') + "x"); });
+    EXPECT_NE(error.find("(depth 1000000)"), std::string::npos) << error;
 }
 
 }  // namespace

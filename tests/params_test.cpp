@@ -6,33 +6,19 @@
 #include <gtest/gtest.h>
 
 using namespace telvo;
-using user_params::user_instr;
+using test::block;
+using test::C;
+using test::ids;
+using test::instr;
+using test::V;
 using user_params::user_word;
 
 namespace {
 
 class Params : public test::Z3Test {};
 
-user_word V(long v) { return user_word::Val(v); }
-user_word C(const char* s) { return user_word::Const(s); }
-
-user_instr instr(const char* id, std::vector<user_word> ins, std::vector<user_word> outs, std::int64_t gas = 3) {
-    return {id, "01", id, std::move(ins), std::move(outs), false, gas};
-}
-
-user_params::user_params block(std::int64_t k, std::vector<user_word> tgt = {}, std::vector<user_instr> uis = {},
-                               std::vector<user_word> src = {}, std::int64_t len = 2) {
-    return {5, k, {"s0", "s1"}, std::move(src), std::move(tgt), len, 9, std::move(uis)};
-}
-
 params::t mk(const user_params::user_params& up, std::int64_t p_len = 100, std::int64_t p_sk = 100) {
     return params::mk(p_len, p_sk, instruction::predef, up);
-}
-
-std::vector<std::string> ids(const std::vector<instruction::t>& is) {
-    std::vector<std::string> out;
-    for (const auto& i : is) out.push_back(i.id);
-    return out;
 }
 
 }  // namespace
@@ -101,14 +87,7 @@ TEST_F(Params, LookupsAndTheirFailures) {
         {[&] { params::find_instr(p, "nop"); }, "List.find_exn: not found"},
         {[&] { params::instr_to_int(p, instruction::mk_SWAP(5)); }, "List.Assoc.find_exn: not found"},
     };
-    for (const auto& r : rows) {
-        try {
-            r.call();
-            ADD_FAILURE() << r.text;
-        } catch (const not_found& e) {
-            EXPECT_EQ(e.text(), r.text);
-        }
-    }
+    for (const auto& r : rows) EXPECT_EQ(test::error_text<not_found>(r.call), r.text);
 }
 
 TEST_F(Params, InstructionMapAndGasGroups) {

@@ -5,7 +5,6 @@
 #include "instruction.hpp"
 #include "json.hpp"
 #include "params.hpp"
-#include "reader_test_util.hpp"
 #include "test_util.hpp"
 #include "user_params.hpp"
 
@@ -170,13 +169,10 @@ TEST_F(PushById, BlockInstructionNamedPushPrintsAsAPush) {
     for (const row& r : rows) {
         const pairs tvals{{"t_0", r.t}}, avals{{"a_0", r.a}};
         EXPECT_EQ(print_trgt::show_disasm_from_slvr(p, tvals, avals), r.disasm) << r.t;
-        std::string opcode;
-        try {
-            opcode = print_trgt::show_opcode_from_slvr(p, tvals, avals);
-        } catch (const invalid_argument& e) {
-            opcode = e.what();
-        }
-        EXPECT_EQ(opcode, r.opcode) << r.t;
+        EXPECT_EQ(test::text_or_error<invalid_argument>(
+                      [&] { return print_trgt::show_opcode_from_slvr(p, tvals, avals); }),
+                  r.opcode)
+            << r.t;
         EXPECT_EQ(print_trgt::compute_cost_from_slvr(p, tvals), r.cost) << r.t;
 
         // The same through a model of the solver.

@@ -6,7 +6,7 @@
 
 #include "failure.hpp"
 #include "json.hpp"
-#include "reader_test_util.hpp"
+#include "test_util.hpp"
 
 namespace up = telvo::user_params;
 using telvo::json::parse;
@@ -178,13 +178,9 @@ TEST(UserParams, Words) {
 }
 
 TEST(UserParams, ExnRaisesTheBareText) {
-    try {
-        up::user_params_of_json_exn(parse(R"j({"x":1})j"));
-        FAIL() << "no failure";
-    } catch (const telvo::failure& e) {
-        EXPECT_STREQ(e.what(), "User_params.user_params");
-        EXPECT_EQ(e.sexp(), "(Failure User_params.user_params)");
-    }
+    const auto read = [] { up::user_params_of_json_exn(parse(R"j({"x":1})j")); };
+    EXPECT_EQ(telvo::test::error_text<telvo::failure>(read), "User_params.user_params");
+    EXPECT_EQ(telvo::test::error_sexp<telvo::failure>(read), "(Failure User_params.user_params)");
 }
 
 TEST(UserParams, WritersKeepOrderAndWriteWordsAsStrings) {

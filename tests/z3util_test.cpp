@@ -12,18 +12,11 @@ using z::term;
 
 namespace {
 
+using telvo::test::count;
+using telvo::test::error_text;
 using telvo::test::show;
 
-std::size_t count(const std::string& text, const std::string& what) {
-    std::size_t n = 0;
-    for (auto p = text.find(what); p != std::string::npos; p = text.find(what, p + 1)) ++n;
-    return n;
-}
-
-class Z3util : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() { z::init(); }
-};
+class Z3util : public telvo::test::Z3Test {};
 
 }  // namespace
 
@@ -93,14 +86,7 @@ TEST_F(Z3util, ArithmeticAndNumerals) {
 
 TEST_F(Z3util, SortMismatchesFail) {
     term x = z::intconst("x"), b = z::boolconst("b");
-    auto text_of = [](auto&& f) -> std::string {
-        try {
-            f();
-        } catch (const telvo::failure& e) {
-            return e.what();
-        }
-        return "no failure";
-    };
+    auto text_of = [](auto&& f) { return error_text<telvo::failure>(f); };
     EXPECT_EQ(text_of([&] { z::neg(x); }), "not implemented for this sort");
     EXPECT_EQ(text_of([&] { z::lt(x, b); }), "not implemented for these sorts");
     EXPECT_EQ(text_of([&] { z::le(b, x); }), "not implemented for these sorts");
@@ -149,12 +135,7 @@ TEST_F(Z3util, NoSoftPairs) {
     term obj = z::get_objectives(hard, none);
     EXPECT_EQ(show(obj), "true");
     z::model m = z::solve_max_model_exn(hard, none);
-    try {
-        z::solve_objectives(m, obj);
-        FAIL() << "no failure";
-    } catch (const telvo::z3_error& e) {
-        EXPECT_STREQ(e.what(), "invalid argument");
-    }
+    EXPECT_EQ(error_text<telvo::z3_error>([&] { z::solve_objectives(m, obj); }), "invalid argument");
 }
 
 TEST_F(Z3util, SolvesForTheOptimumAndEvaluates) {
@@ -184,24 +165,14 @@ TEST_F(Z3util, ObjectiveValuesOutsideTheIntegerRangeFail) {
         {Z3_mk_numeral(z::ctx(), "1/2", real), "Int.of_string: \"1/2\""},
     };
     Z3_inc_ref(z::ctx(), rows[1].t);
-    for (const row& r : rows) {
-        try {
-            z::solve_objectives(m, r.t);
-            ADD_FAILURE() << r.want;
-        } catch (const telvo::failure& e) {
-            EXPECT_STREQ(e.what(), r.want);
-        }
-    }
+    for (const row& r : rows)
+        EXPECT_EQ(error_text<telvo::failure>([&] { z::solve_objectives(m, r.t); }), r.want);
     EXPECT_EQ(z::solve_objectives(m, z::num(-(std::int64_t{1} << 62))), -(std::int64_t{1} << 62));
 }
 
 TEST_F(Z3util, UnsatisfiableLeavesTheScopeOpen) {
-    try {
-        z::solve_max_model_exn(z::btm(), {{{z::boolconst("u0"), 1}}});
-        FAIL() << "no failure";
-    } catch (const telvo::failure& e) {
-        EXPECT_STREQ(e.what(), "Not satisfiable or unknown.");
-    }
+    ASSERT_EQ(error_text<telvo::failure>([] { z::solve_max_model_exn(z::btm(), {{{z::boolconst("u0"), 1}}}); }),
+              "Not satisfiable or unknown.");
     Z3_ast_vector held = Z3_optimize_get_assertions(z::ctx(), z::opt());
     Z3_ast_vector_inc_ref(z::ctx(), held);
     EXPECT_EQ(Z3_ast_vector_size(z::ctx(), held), 1u);
@@ -214,12 +185,8 @@ TEST_F(Z3util, UnsatisfiableLeavesTheScopeOpen) {
 }
 
 TEST_F(Z3util, LibraryErrorsCarryTheLibraryMessage) {
-    try {
-        z::numeral_string(z::intconst("not_a_numeral"));
-        FAIL() << "no failure";
-    } catch (const telvo::z3_error& e) {
-        EXPECT_STREQ(e.what(), "invalid argument");
-    }
+    EXPECT_EQ(error_text<telvo::z3_error>([] { z::numeral_string(z::intconst("not_a_numeral")); }),
+              "invalid argument");
 }
 
 TEST_F(Z3util, PlainSolverAndOtherBuilders) {
@@ -227,12 +194,7 @@ TEST_F(Z3util, PlainSolverAndOtherBuilders) {
     EXPECT_TRUE(z::is_sat({z::gt(x, z::num(1))}));
     EXPECT_TRUE(z::is_unsat({z::gt(x, z::num(1)), z::lt(x, z::num(1))}));
     EXPECT_FALSE(z::solve_model({z::btm()}).has_value());
-    try {
-        z::solve_model_exn({z::btm()});
-        FAIL() << "no failure";
-    } catch (const telvo::message_error& e) {
-        EXPECT_STREQ(e.what(), "UNSAT");
-    }
+    EXPECT_EQ(error_text<telvo::message_error>([] { z::solve_model_exn({z::btm()}); }), "UNSAT");
     z::model m = z::solve_model_exn({z::eq(x, z::num(4))});
     EXPECT_EQ(show(z::eval_const(m, z::add(x, z::one()))), "5");
 
