@@ -35,9 +35,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     try {
-        const telvo::outpt::rslt r = telvo::outpt::parse_slvr_outpt(telvo::fuzz::text_of(data, size),
-                                                                    telvo::outpt::slvr::FUZZ_SLVR, "b.json",
-                                                                    fixed_params());
+        const telvo::outpt::rslt r = telvo::outpt::parse_slvr_outpt(
+            telvo::fuzz::text_of(data, size), telvo::outpt::slvr::FUZZ_SLVR, "b.json", fixed_params());
         (void)telvo::outpt::show_csv(r, false, 0.5);
     } catch (const telvo::error&) {
     }

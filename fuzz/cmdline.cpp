@@ -1,5 +1,6 @@
 // The command line: the input split into words at line feeds, as argv would give them.
 #include "cmdline.hpp"
+
 #include "common.hpp"
 #include "driver.hpp"
 

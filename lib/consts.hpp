@@ -20,11 +20,11 @@ void pp_si(std::ostream& os, si v);
 std::string show_pc(pc v);
 std::string show_si(si v);
 
-z3util::term mk_x(std::int64_t i, std::int64_t j);  ///< x_i_j, Int
-z3util::term mk_u(std::int64_t i, std::int64_t j);  ///< u_i_j, Bool
-z3util::term mk_t(std::int64_t j);                  ///< t_j, Int
-z3util::term mk_a(std::int64_t j);                  ///< a_j, Int
-z3util::term mk_user_const(const user_const& s);    ///< s unchanged, Int
+z3util::term mk_x(std::int64_t i, std::int64_t j);        ///< x_i_j, Int
+z3util::term mk_u(std::int64_t i, std::int64_t j);        ///< u_i_j, Bool
+z3util::term mk_t(std::int64_t j);                        ///< t_j, Int
+z3util::term mk_a(std::int64_t j);                        ///< a_j, Int
+z3util::term mk_user_const(const user_const& s);          ///< s unchanged, Int
 z3util::term mk_x_prime(std::int64_t i, std::int64_t j);  ///< mk_x'
 z3util::term mk_u_prime(std::int64_t i, std::int64_t j);  ///< mk_u'
 /// Throw invalid_argument "List.init <k>" for a negative count.

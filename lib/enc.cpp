@@ -1,9 +1,9 @@
 #include "enc.hpp"
 
-#include <algorithm>
-
 #include "consts.hpp"
 #include "sk_util.hpp"
+
+#include <algorithm>
 
 namespace telvo::enc {
 

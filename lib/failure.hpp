@@ -1,12 +1,12 @@
 #pragma once
 
+#include "quoting.hpp"
+
 #include <cstdint>
 #include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
-
-#include "quoting.hpp"
 
 namespace telvo {
 

@@ -1,12 +1,12 @@
 #include "instruction.hpp"
 
-#include <algorithm>
-#include <sstream>
-
 #include "consts.hpp"
 #include "failure.hpp"
 #include "helper.hpp"
 #include "sk_util.hpp"
+
+#include <algorithm>
+#include <sstream>
 
 namespace telvo::instruction {
 
@@ -181,7 +181,7 @@ void pp(std::ostream& os, const t& instr) {
     const std::vector<std::string> pieces = {
         "{ id =",   quote_escaped(instr.id) + ";",     "opcode =", quote_escaped(instr.opcode) + ";",
         "disasm =", quote_escaped(instr.disasm) + ";", "effect =", "<fun>;",
-        "gas =",    std::to_string(instr.gas),       "}",
+        "gas =",    std::to_string(instr.gas),         "}",
     };
     std::size_t col = 0;
     for (std::size_t i = 0; i < pieces.size(); ++i) {

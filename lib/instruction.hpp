@@ -48,8 +48,8 @@ std::string show_hex(const mpz_class& v);
 std::int64_t compute_idx(const mpz_class& v);
 std::string hex_add(const std::string& h, std::int64_t n);
 
-t mk(const std::string& id, const std::string& opcode,
-     std::function<term(std::int64_t, std::int64_t)> effect, std::int64_t gas, const std::string& disasm);
+t mk(const std::string& id, const std::string& opcode, std::function<term(std::int64_t, std::int64_t)> effect,
+     std::int64_t gas, const std::string& disasm);
 bool is_PUSH(const t& instr);
 void pp(std::ostream& os, const t& instr);
 std::string show(const t& instr);

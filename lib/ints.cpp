@@ -34,10 +34,14 @@ int digit_value(char c) {
 int read_radix_prefix(std::string_view s, std::size_t& i, bool allow_u) {
     if (i + 1 >= s.size() || s[i] != '0') return 10;
     switch (s[i + 1]) {
-    case 'x': case 'X': i += 2; return 16;
-    case 'o': case 'O': i += 2; return 8;
-    case 'b': case 'B': i += 2; return 2;
-    case 'u': case 'U':
+    case 'x':
+    case 'X': i += 2; return 16;
+    case 'o':
+    case 'O': i += 2; return 8;
+    case 'b':
+    case 'B': i += 2; return 2;
+    case 'u':
+    case 'U':
         if (allow_u) i += 2;
         return 10;
     default: return 10;
@@ -65,8 +69,6 @@ std::optional<std::int64_t> int_of_string_opt(std::string_view s) {
     return negative ? -static_cast<std::int64_t>(magnitude - 1) - 1 : static_cast<std::int64_t>(magnitude);
 }
 
-void fail_int_of_string(std::string_view text) {
-    throw failure("Int.of_string: " + quote_escaped(text));
-}
+void fail_int_of_string(std::string_view text) { throw failure("Int.of_string: " + quote_escaped(text)); }
 
 }  // namespace telvo

@@ -83,19 +83,52 @@ value::~value() {
 }
 
 value value::null() { return {}; }
-value value::boolean(bool v) { value r; r.k = kind::boolean; r.b = v; return r; }
-value value::integer(std::int64_t v) { value r; r.k = kind::integer; r.i = v; return r; }
-value value::big_integer(std::string digits) { value r; r.k = kind::big_integer; r.s = std::move(digits); return r; }
-value value::floating(double v) { value r; r.k = kind::floating; r.f = v; return r; }
-value value::string(std::string v) { value r; r.k = kind::string; r.s = std::move(v); return r; }
-value value::array(std::vector<value> v) { value r; r.k = kind::array; r.arr = std::move(v); return r; }
-value value::object(std::vector<std::pair<std::string, value>> v) { value r; r.k = kind::object; r.obj = std::move(v); return r; }
+value value::boolean(bool v) {
+    value r;
+    r.k = kind::boolean;
+    r.b = v;
+    return r;
+}
+value value::integer(std::int64_t v) {
+    value r;
+    r.k = kind::integer;
+    r.i = v;
+    return r;
+}
+value value::big_integer(std::string digits) {
+    value r;
+    r.k = kind::big_integer;
+    r.s = std::move(digits);
+    return r;
+}
+value value::floating(double v) {
+    value r;
+    r.k = kind::floating;
+    r.f = v;
+    return r;
+}
+value value::string(std::string v) {
+    value r;
+    r.k = kind::string;
+    r.s = std::move(v);
+    return r;
+}
+value value::array(std::vector<value> v) {
+    value r;
+    r.k = kind::array;
+    r.arr = std::move(v);
+    return r;
+}
+value value::object(std::vector<std::pair<std::string, value>> v) {
+    value r;
+    r.k = kind::object;
+    r.obj = std::move(v);
+    return r;
+}
 
 namespace {
 
-bool is_integer_literal(const std::string& raw) {
-    return raw.find_first_of(".eE") == std::string::npos;
-}
+bool is_integer_literal(const std::string& raw) { return raw.find_first_of(".eE") == std::string::npos; }
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
@@ -298,13 +331,15 @@ private:
         std::size_t left = last_read.size();
         while (left > 0 && start > 0) {
             const std::string piece = shown(static_cast<unsigned char>(text[start - 1]));
-            if (piece.size() > left || last_read.compare(left - piece.size(), piece.size(), piece) != 0) return;
+            if (piece.size() > left || last_read.compare(left - piece.size(), piece.size(), piece) != 0)
+                return;
             left -= piece.size();
             --start;
         }
         if (left != 0) return;
         std::string file_bytes;
-        for (std::size_t n = start; n < end; ++n) file_bytes += shown(static_cast<unsigned char>(original_[n]));
+        for (std::size_t n = start; n < end; ++n)
+            file_bytes += shown(static_cast<unsigned char>(original_[n]));
         const std::string from = "; last read: '" + last_read + "'";
         const std::size_t at = error_text.find(from);
         if (at == std::string::npos) return;

@@ -1,6 +1,5 @@
-#include "outpt.hpp"
-
 #include "failure.hpp"
+#include "outpt.hpp"
 #include "outpt_grammar.hpp"
 
 #include <utility>
@@ -125,9 +124,7 @@ answer_form classify_oms(std::string_view answer) {
     if (!h) return {};
     switch (*h) {
     case head::optimal: return valued(buf, oms_after_optimum, form::optimal);
-    case head::feasible:
-        expect(buf, oms_before_upper);
-        return valued(buf, oms_after_upper, form::feasible);
+    case head::feasible: expect(buf, oms_before_upper); return valued(buf, oms_after_upper, form::feasible);
     case head::no_model: return {form::no_model, {}};
     }
     return {};

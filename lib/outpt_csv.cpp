@@ -1,6 +1,5 @@
-#include "outpt.hpp"
-
 #include "failure.hpp"
+#include "outpt.hpp"
 
 #include <cmath>
 #include <cstdio>
@@ -107,8 +106,7 @@ void pp_rslt(std::ostream& out, const rslt& r) {
     out << "{ Outpt.block_id = " << quote_escaped(r.block_id)
         << "; target_gas_cost = " << show_option(r.target_gas_cost, show_int)
         << "; shown_optimal = " << show_bool(r.shown_optimal)
-        << "; no_model_found = " << show_bool(r.no_model_found)
-        << "; source_gas_cost = " << r.source_gas_cost
+        << "; no_model_found = " << show_bool(r.no_model_found) << "; source_gas_cost = " << r.source_gas_cost
         << "; saved_gas = " << show_option(r.saved_gas, show_int)
         << "; target_disasm = " << show_option(r.target_disasm, show_str)
         << "; target_opcode = " << show_option(r.target_opcode, show_str) << " }";

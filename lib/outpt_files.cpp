@@ -1,6 +1,5 @@
-#include "outpt.hpp"
-
 #include "file.hpp"
+#include "outpt.hpp"
 
 // Output files: each is created or truncated and written whole.
 
@@ -16,7 +15,9 @@ void write_map(const std::string& stem, const params::t& p) {
     write_file(stem + ".map", params::show_instr_to_int(p));
 }
 
-void write_model(const std::string& stem, z3util::model m) { write_file(stem + ".smt2", z3util::show_model(m)); }
+void write_model(const std::string& stem, z3util::model m) {
+    write_file(stem + ".smt2", z3util::show_model(m));
+}
 
 void write_objectives(const std::string& stem, z3util::term objective) {
     write_file(stem + ".smt2", z3util::show_term(objective));

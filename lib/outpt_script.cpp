@@ -1,6 +1,5 @@
-#include "outpt.hpp"
-
 #include "failure.hpp"
+#include "outpt.hpp"
 
 // The solver names and the SMT-LIB script that each solver is given.
 

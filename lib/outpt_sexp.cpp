@@ -52,10 +52,10 @@ public:
         }
         if (!frames_.empty()) {
             const frame& f = frames_.back();
-            const std::string state = f.kind == frame_kind::list
-                                          ? "a list opened at byte " + at(f.start) + " (depth " +
-                                                std::to_string(list_depth()) + ")"
-                                          : "the expression comment at byte " + at(f.start);
+            const std::string state =
+                f.kind == frame_kind::list
+                    ? "a list opened at byte " + at(f.start) + " (depth " + std::to_string(list_depth()) + ")"
+                    : "the expression comment at byte " + at(f.start);
             fail("unexpected end of text inside " + state + " in " + quote_escaped(s_));
         }
         if (!result) fail("no expression in " + quote_escaped(s_));

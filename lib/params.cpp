@@ -54,8 +54,7 @@ const instruction::t& find_instr(const t& p, const std::string& id) {
 
 const instruction::t& instr_of_int(const t& p, std::int64_t i) {
     // Numbers are positions in the map.
-    if (i < 0 || static_cast<std::uint64_t>(i) >= p.instr_map.size())
-        fail_assoc_not_found();
+    if (i < 0 || static_cast<std::uint64_t>(i) >= p.instr_map.size()) fail_assoc_not_found();
     return p.instr_map[static_cast<std::size_t>(i)].first;
 }
 

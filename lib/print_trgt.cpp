@@ -62,11 +62,13 @@ mpz_class model_value(z3util::model m, z3util::term t) {
 
 }  // namespace
 
-std::vector<std::string> show_disasm(const params::t& p, const instr_decoder& dec_instr, const arg_decoder& dec_arg) {
+std::vector<std::string> show_disasm(const params::t& p, const instr_decoder& dec_instr,
+                                     const arg_decoder& dec_arg) {
     return step_texts(p, dec_instr, dec_arg, instruction::show_disasm);
 }
 
-std::vector<std::string> show_opcode(const params::t& p, const instr_decoder& dec_instr, const arg_decoder& dec_arg) {
+std::vector<std::string> show_opcode(const params::t& p, const instr_decoder& dec_instr,
+                                     const arg_decoder& dec_arg) {
     return step_texts(p, dec_instr, dec_arg, instruction::show_opcode);
 }
 

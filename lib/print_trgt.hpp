@@ -27,8 +27,10 @@ using pairs = std::vector<std::pair<std::string, std::string>>;
 using instr_decoder = std::function<const instruction::t&(std::int64_t)>;
 using arg_decoder = std::function<mpz_class(std::int64_t)>;
 
-std::vector<std::string> show_disasm(const params::t& p, const instr_decoder& dec_instr, const arg_decoder& dec_arg);
-std::vector<std::string> show_opcode(const params::t& p, const instr_decoder& dec_instr, const arg_decoder& dec_arg);
+std::vector<std::string> show_disasm(const params::t& p, const instr_decoder& dec_instr,
+                                     const arg_decoder& dec_arg);
+std::vector<std::string> show_opcode(const params::t& p, const instr_decoder& dec_instr,
+                                     const arg_decoder& dec_arg);
 std::int64_t compute_cost(const params::t& p, const instr_decoder& dec_instr);
 
 const instruction::t& dec_instr_from_slvr(const pairs& tvals, const params::t& p, std::int64_t j);

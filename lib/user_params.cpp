@@ -1,10 +1,10 @@
 #include "user_params.hpp"
 
-#include <array>
-#include <optional>
-
 #include "failure.hpp"
 #include "json_record.hpp"
+
+#include <array>
+#include <optional>
 
 namespace telvo::user_params {
 
@@ -27,7 +27,8 @@ constexpr std::array<field<user_instr>, 7> instr_fields{{
     {"opcode", "User_params.user_instr.opcode", json::string_field<&user_instr::opcode>},
     {"disasm", "User_params.user_instr.disasm", json::string_field<&user_instr::disasm>},
     {"inpt_sk", "User_params.user_instr.inpt_sk", json::list_field<&user_instr::inpt_sk, user_word_of_json>},
-    {"outpt_sk", "User_params.user_instr.outpt_sk", json::list_field<&user_instr::outpt_sk, user_word_of_json>},
+    {"outpt_sk", "User_params.user_instr.outpt_sk",
+     json::list_field<&user_instr::outpt_sk, user_word_of_json>},
     {"commutative", "User_params.user_instr.commutative", json::bool_field<&user_instr::commutative>},
     {"gas", "User_params.user_instr.gas", json::int_field<&user_instr::gas>},
 }};
@@ -38,7 +39,8 @@ constexpr std::array<field<user_params>, 8> params_fields{{
     {"vars", "User_params.user_params.ss", json::list_field<&user_params::ss, consts::user_const_of_json>},
     {"src_ws", "User_params.user_params.src_ws", json::list_field<&user_params::src_ws, user_word_of_json>},
     {"tgt_ws", "User_params.user_params.tgt_ws", json::list_field<&user_params::tgt_ws, user_word_of_json>},
-    {"init_progr_len", "User_params.user_params.init_progr_len", json::int_field<&user_params::init_progr_len>},
+    {"init_progr_len", "User_params.user_params.init_progr_len",
+     json::int_field<&user_params::init_progr_len>},
     {"current_cost", "User_params.user_params.curr_cst", json::int_field<&user_params::curr_cst>},
     {"user_instrs", "User_params.user_params.user_instrs",
      json::list_field<&user_params::user_instrs, user_instr_of_json>},
@@ -55,17 +57,14 @@ json::value words_to_json(const std::vector<user_word>& ws) {
 
 result<user_word> user_word_of_json(const json::value& v) {
     switch (v.k) {
-        case kind::string:
-            return result<user_word>::ok(user_word::Const(v.s));
-        case kind::integer:
-            return result<user_word>::ok(user_word::Val(mpz_class(static_cast<long>(v.i))));
-        case kind::big_integer: {
-            mpz_class big;
-            if (big.set_str(v.s, 10) != 0) return result<user_word>::error(word_error);
-            return result<user_word>::ok(user_word::Val(std::move(big)));
-        }
-        default:
-            return result<user_word>::error(word_error);
+    case kind::string: return result<user_word>::ok(user_word::Const(v.s));
+    case kind::integer: return result<user_word>::ok(user_word::Val(mpz_class(static_cast<long>(v.i))));
+    case kind::big_integer: {
+        mpz_class big;
+        if (big.set_str(v.s, 10) != 0) return result<user_word>::error(word_error);
+        return result<user_word>::ok(user_word::Val(std::move(big)));
+    }
+    default: return result<user_word>::error(word_error);
     }
 }
 

@@ -39,8 +39,8 @@ struct user_instr {
 
 /// The block description.
 struct user_params {
-    std::int64_t n = 0;  ///< "max_progr_len"
-    std::int64_t k = 0;  ///< "max_sk_sz"
+    std::int64_t n = 0;                  ///< "max_progr_len"
+    std::int64_t k = 0;                  ///< "max_sk_sz"
     std::vector<consts::user_const> ss;  ///< "vars"
     std::vector<user_word> src_ws;
     std::vector<user_word> tgt_ws;

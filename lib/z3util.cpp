@@ -1,6 +1,6 @@
 #include "z3util.hpp"
-#include "ints.hpp"
 
+#include "ints.hpp"
 
 namespace telvo::z3util {
 
@@ -226,12 +226,9 @@ term imp(term a, term b) {
 
 term neg(term a) {
     switch (sort_kind(a)) {
-        case Z3_BOOL_SORT:
-            return keep(Z3_mk_not(ctx(), a));
-        case Z3_BV_SORT:
-            return keep(Z3_mk_bvnot(ctx(), a));
-        default:
-            throw failure("not implemented for this sort");
+    case Z3_BOOL_SORT: return keep(Z3_mk_not(ctx(), a));
+    case Z3_BV_SORT: return keep(Z3_mk_bvnot(ctx(), a));
+    default: throw failure("not implemented for this sort");
     }
 }
 
@@ -338,12 +335,9 @@ term extract(unsigned high, unsigned low, term e) { return keep(Z3_mk_extract(ct
 
 term no_overflow(bool is_signed, term a, term b, overflow_kind k) {
     switch (k) {
-        case overflow_kind::Add:
-            return keep(Z3_mk_bvadd_no_overflow(ctx(), a, b, is_signed));
-        case overflow_kind::Sub:
-            return keep(Z3_mk_bvsub_no_overflow(ctx(), a, b));
-        case overflow_kind::Mul:
-            return keep(Z3_mk_bvmul_no_overflow(ctx(), a, b, is_signed));
+    case overflow_kind::Add: return keep(Z3_mk_bvadd_no_overflow(ctx(), a, b, is_signed));
+    case overflow_kind::Sub: return keep(Z3_mk_bvsub_no_overflow(ctx(), a, b));
+    case overflow_kind::Mul: return keep(Z3_mk_bvmul_no_overflow(ctx(), a, b, is_signed));
     }
     throw failure("unknown overflow kind");
 }

@@ -165,7 +165,8 @@ public:
                 fail_sys("poll", errno);
             }
             if (wr && wr->revents != 0) {
-                const long w = file::write_some(to_child_.get(), input.data() + written, input.size() - written);
+                const long w =
+                    file::write_some(to_child_.get(), input.data() + written, input.size() - written);
                 if (w > 0) {
                     written += static_cast<std::size_t>(w);
                     if (written == input.size()) to_child_.reset();

@@ -1,8 +1,8 @@
 #pragma once
 
-#include <string>
-
 #include "failure.hpp"
+
+#include <string>
 
 namespace telvo::main {
 

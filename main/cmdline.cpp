@@ -1,11 +1,11 @@
 #include "cmdline.hpp"
 
+#include "failure.hpp"
+#include "ints.hpp"
+
 #include <algorithm>
 #include <optional>
 #include <set>
-
-#include "failure.hpp"
-#include "ints.hpp"
 
 namespace telvo::cmdline {
 
@@ -153,17 +153,10 @@ outcome parse(const command& cmd, const std::vector<std::string>& words, std::st
             }
             resolved r = resolve(cmd, w);
             switch (r.action) {
-                case own::help:
-                    out << help_screen(cmd, prog) << std::flush;
-                    return {false, 0, {}};
-                case own::version:
-                    out << cmd.version << "\n" << std::flush;
-                    return {false, 0, {}};
-                case own::build_info:
-                    out << cmd.build_info << "\n" << std::flush;
-                    return {false, 0, {}};
-                case own::none:
-                    break;
+            case own::help: out << help_screen(cmd, prog) << std::flush; return {false, 0, {}};
+            case own::version: out << cmd.version << "\n" << std::flush; return {false, 0, {}};
+            case own::build_info: out << cmd.build_info << "\n" << std::flush; return {false, 0, {}};
+            case own::none: break;
             }
             const flag& f = *r.cmd_flag;
             const std::string full = "-" + f.name;

@@ -1,11 +1,5 @@
 #include "driver.hpp"
 
-#include <z3.h>
-
-#include <cstdio>
-#include <iostream>
-#include <new>
-
 #include "child.hpp"
 #include "cmdline.hpp"
 #include "enc.hpp"
@@ -14,6 +8,12 @@
 #include "params.hpp"
 #include "print_trgt.hpp"
 #include "z3util.hpp"
+
+#include <z3.h>
+
+#include <cstdio>
+#include <iostream>
+#include <new>
 
 namespace telvo::main {
 

@@ -1,13 +1,13 @@
 #pragma once
 
-#include <cstdint>
-#include <optional>
-#include <string>
-
 #include "cmdline.hpp"
 #include "failure.hpp"
 #include "outpt.hpp"
 #include "user_params.hpp"
+
+#include <cstdint>
+#include <optional>
+#include <string>
 
 namespace telvo::main {
 

@@ -6,6 +6,7 @@
 #include "test_util.hpp"
 
 #include <gtest/gtest.h>
+
 #include <sys/wait.h>
 
 #include <cerrno>
@@ -83,7 +84,8 @@ TEST(ExecSlvr, ExitStatus) {
     EXPECT_EQ(status_error("kill -9 $$"), "(Signal sigkill)");
     EXPECT_EQ(status_error("kill -TERM $$"), "(Signal sigterm)");
     // Already an s-expression: not quoted again.
-    EXPECT_EQ(telvo::test::error_sexp<telvo::error>([] { drv::exec_slvr(false, "exit 1", ""); }), "(Exit_non_zero 1)");
+    EXPECT_EQ(telvo::test::error_sexp<telvo::error>([] { drv::exec_slvr(false, "exit 1", ""); }),
+              "(Exit_non_zero 1)");
 }
 
 TEST(ExecSlvr, ChildCpuTimeCountsWorkNotSleep) {
@@ -126,7 +128,8 @@ TEST(ExecSlvr, EveryEndClosesThePipesAndReapsTheChild) {
 
 // Started with SIGCHLD ignored, as some job runners do, we still get the exit status.
 TEST(ExecSlvr, ExitStatusSurvivesAnIgnoredSigchld) {
-    struct sigaction ign {}, old {};
+    struct sigaction ign {
+    }, old{};
     ign.sa_handler = SIG_IGN;
     sigemptyset(&ign.sa_mask);
     ASSERT_EQ(::sigaction(SIGCHLD, &ign, &old), 0);

@@ -1,9 +1,9 @@
 // Runs the built program and checks its standard output, standard error,
 // exit status and the files it leaves.
 
-#include <gtest/gtest.h>
-
 #include "e2e_util.hpp"
+
+#include <gtest/gtest.h>
 
 using namespace telvo::test;
 
@@ -212,14 +212,16 @@ TEST(CliE2e, DeepNulAndHugeNumberBlocksEndTheRunWithTheReport) {
         std::string err;
     };
     const row rows[] = {
-        {with("\"max_progr_len\": 3", "\"max_progr_len\": " + deep), uncaught("(Failure User_params.user_params.n)")},
+        {with("\"max_progr_len\": 3", "\"max_progr_len\": " + deep),
+         uncaught("(Failure User_params.user_params.n)")},
         {with("\"src_ws\": [\"s(0)\", \"s(1)\"]", "\"src_ws\": [\"s(0)\", " + deep + "]"),
          uncaught("(Failure \"Cannot parse word. Either variable (string) or value (int) required.\")")},
         {with("\"max_sk_sz\": 3", "\"max_sk_sz\": -1e400"), uncaught("(Failure User_params.user_params.k)")},
         {good + "\0 x"s,
-         uncaught("(Json_error \"[json.exception.parse_error.101] parse error at line 14, column 1: syntax error "
-                  "while parsing value - invalid literal; last read: '3}<U+000A>  ]<U+000A>}<U+000A><U+0000>'; "
-                  "expected end of input\")")},
+         uncaught(
+             "(Json_error \"[json.exception.parse_error.101] parse error at line 14, column 1: syntax error "
+             "while parsing value - invalid literal; last read: '3}<U+000A>  ]<U+000A>}<U+000A><U+0000>'; "
+             "expected end of input\")")},
     };
     for (const auto& r : rows) {
         scratch s;

@@ -1,10 +1,10 @@
 #include "cmdline.hpp"
 
+#include "failure.hpp"
+
 #include <gtest/gtest.h>
 
 #include <sstream>
-
-#include "failure.hpp"
 
 namespace cl = telvo::cmdline;
 

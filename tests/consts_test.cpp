@@ -1,8 +1,8 @@
 #include "consts.hpp"
 
-#include <gtest/gtest.h>
-
 #include "test_util.hpp"
+
+#include <gtest/gtest.h>
 
 namespace c = telvo::consts;
 namespace z = telvo::z3util;

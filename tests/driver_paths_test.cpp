@@ -6,9 +6,18 @@ using namespace telvo;
 
 TEST(Driver, OutputDirectory) {
     const std::pair<const char*, const char*> rows[] = {
-        {"a.json", "."},  {"/x.json", "/"}, {"d/x.json", "d"},   {"d//x.json", "d"}, {"a//b/x.json", "a//b"},
-        {"./x.json", "."}, {"../x.json", ".."}, {"", "."},      {"///", "/"},        {"d/", "."},
-        {"/d/", "/"},      {"a/b//", "a"},
+        {"a.json", "."},
+        {"/x.json", "/"},
+        {"d/x.json", "d"},
+        {"d//x.json", "d"},
+        {"a//b/x.json", "a//b"},
+        {"./x.json", "."},
+        {"../x.json", ".."},
+        {"", "."},
+        {"///", "/"},
+        {"d/", "."},
+        {"/d/", "/"},
+        {"a/b//", "a"},
     };
     for (const auto& [path, dir] : rows) EXPECT_EQ(main::output_dir(path), dir) << path;
 }

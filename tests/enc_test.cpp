@@ -16,13 +16,14 @@ namespace {
 
 class Enc : public test::Z3Test {};
 
-params::t mk(std::int64_t k, std::int64_t len, std::vector<user_instr> uis = {}, std::vector<user_word> tgt = {},
-             std::int64_t p_len = 100, std::vector<user_word> src = {}) {
+params::t mk(std::int64_t k, std::int64_t len, std::vector<user_instr> uis = {},
+             std::vector<user_word> tgt = {}, std::int64_t p_len = 100, std::vector<user_word> src = {}) {
     return params::mk(p_len, 100, instruction::predef,
                       test::block(k, std::move(tgt), std::move(uis), std::move(src), len, {"a", "b"}));
 }
 
-std::vector<std::pair<std::string, std::int64_t>> shown(const std::vector<std::pair<z3util::term, std::int64_t>>& ps) {
+std::vector<std::pair<std::string, std::int64_t>> shown(
+    const std::vector<std::pair<z3util::term, std::int64_t>>& ps) {
     std::vector<std::pair<std::string, std::int64_t>> out;
     for (const auto& [t, w] : ps) out.emplace_back(show(t), w);
     return out;
@@ -44,28 +45,35 @@ TEST_F(Enc, SoftPairsAddUpToGasPerGroup) {
     EXPECT_EQ(shown(enc::enc_weight_at(mk(2, 1, {instr("X", {}, {}, 3)}), 0))[0].first,
               "(or (= 2 t_0) (= 1 t_0))");
     EXPECT_EQ(shown(enc::enc_weight_at(mk(2, 1, {instr("N", {}, {}, -4)}), 0)),
-              (pairs{{"(or (= 5 t_0) (= 2 t_0) (= 1 t_0))", 1}, {"(or (= 5 t_0) (= 2 t_0))", 2},
-                     {"(= 5 t_0)", 4}, {"false", -4}}));
+              (pairs{{"(or (= 5 t_0) (= 2 t_0) (= 1 t_0))", 1},
+                     {"(or (= 5 t_0) (= 2 t_0))", 2},
+                     {"(= 5 t_0)", 4},
+                     {"false", -4}}));
     EXPECT_EQ(enc::enc_weight(mk(2, 3)).size(), 3u);
 }
 
 TEST_F(Enc, HardFormulaKeepsItsNesting) {
     // Neither flag and nothing forced: the innermost and is true with true.
     std::string text = show(enc::enc_block(false, false, mk(2, 1)));
-    EXPECT_TRUE(text.starts_with("(and (and (= u_0_0 false) (= u_1_0 false)) (and (and (= u_0_1 false) "
-                                 "(= u_1_1 false)) (and (and (= a 1157"))
+    EXPECT_TRUE(
+        text.starts_with("(and (and (= u_0_0 false) (= u_1_0 false)) (and (and (= u_0_1 false) "
+                         "(= u_1_1 false)) (and (and (= a 1157"))
         << text;
-    EXPECT_TRUE(text.ends_with("(and (and (<= 0 a_0) (< a_0 "
-                               "115792089237316195423570985008687907853269984665640564039457584007913129639936)) "
-                               "(and true true)))))))"))
+    EXPECT_TRUE(
+        text.ends_with("(and (and (<= 0 a_0) (< a_0 "
+                       "115792089237316195423570985008687907853269984665640564039457584007913129639936)) "
+                       "(and true true)))))))"))
         << text;
-    EXPECT_NE(text.find("(= b 115792089237316195423570985008687907853269984665640564039457584007913129639937)"),
-              std::string::npos);
+    EXPECT_NE(
+        text.find("(= b 115792089237316195423570985008687907853269984665640564039457584007913129639937)"),
+        std::string::npos);
 
     // Forced instruction X (number 5) at n = 2, with both flags: ONCE present, FORCE true.
     auto p = mk(2, 2, {instr("X", {}, {C("a")})}, {C("a")});
-    EXPECT_TRUE(show(enc::enc_block(true, true, p))
-                    .ends_with("(and true (and (=> (= 5 t_0) (not (= 5 t_1))) (=> (= 5 t_1) (not (= 5 t_0)))))))))))"));
+    EXPECT_TRUE(
+        show(enc::enc_block(true, true, p))
+            .ends_with(
+                "(and true (and (=> (= 5 t_0) (not (= 5 t_1))) (=> (= 5 t_1) (not (= 5 t_0)))))))))))"));
     EXPECT_TRUE(show(enc::enc_block(false, false, p)).ends_with("(and (or (= 5 t_0) (= 5 t_1)) true)))))))"));
     EXPECT_EQ(show(enc::max_one_slot(mk(2, 1, {instr("X", {}, {C("a")})}, {C("a")}), p.instrs[5])),
               "(=> (= 5 t_0) true)");
@@ -112,9 +120,12 @@ TEST_F(Enc, SoftPairsOfEveryStep) {
 }
 
 TEST_F(Enc, NegativeStepCountFailsWhereTheStepListIsBuilt) {
-    struct row { bool forced, rm, add; bool block_fails; };
+    struct row {
+        bool forced, rm, add;
+        bool block_fails;
+    };
     const row rows[] = {
-        {false, false, false, false}, {true, false, false, true}, {true, true, false, false},
+        {false, false, false, false}, {true, false, false, true},  {true, true, false, false},
         {true, true, true, true},     {false, false, true, false},
     };
     for (const auto& r : rows) {

@@ -2,6 +2,9 @@
 // Barcelogic and OptiMathSAT (tests/standins), misbehaving child processes and
 // write-only mode.
 
+#include "child.hpp"
+#include "e2e_util.hpp"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -9,9 +12,6 @@
 #include <set>
 #include <string>
 #include <vector>
-
-#include "child.hpp"
-#include "e2e_util.hpp"
 
 using namespace telvo::test;
 

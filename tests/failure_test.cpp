@@ -14,7 +14,9 @@ TEST(Failure, ReportForms) {
 }
 
 TEST(Failure, AtomQuoting) {
-    struct row { std::string text, want; };
+    struct row {
+        std::string text, want;
+    };
     const row rows[] = {
         {"plain.word", "plain.word"},
         {"a(b", "\"a(b\""},
@@ -31,12 +33,12 @@ TEST(Failure, AtomQuoting) {
 TEST(Failure, CarriageReturnBackspaceAndFormFeed) {
     // Both quoters agree here: a control byte never leaves an atom bare. The form
     // feed has no letter escape of its own and goes out in decimal.
-    struct row { std::string text, want; };
+    struct row {
+        std::string text, want;
+    };
     const row rows[] = {
-        {"\r", R"("\r")"},
-        {"\b", R"("\b")"},
-        {"\f", R"("\012")"},
-        {"a\rb\bc\fd", R"("a\rb\bc\012d")"},
+        {"\r", R"("\r")"},           {"\b", R"("\b")"},
+        {"\f", R"("\012")"},         {"a\rb\bc\fd", R"("a\rb\bc\012d")"},
         {"\f\b\r", R"("\012\b\r")"},
     };
     for (const auto& r : rows) {

@@ -114,8 +114,8 @@ TEST_F(GrammarDecode, AnswersOfEverySolverDecodeAgainstTheBlock) {
         for (const row& r : rows) {
             const std::string where = outpt::string_of_slvr(s) + ": " + r.name;
             EXPECT_EQ(test::text_or_error<error>([&] {
-                          return outpt::show_csv(outpt::parse_slvr_outpt(answer(s, r.model), s, "b.json", p), true,
-                                                 0.0);
+                          return outpt::show_csv(outpt::parse_slvr_outpt(answer(s, r.model), s, "b.json", p),
+                                                 true, 0.0);
                       }),
                       r.want)
                 << where;
@@ -154,7 +154,9 @@ TEST_F(GrammarDecode, BlockOfNoStepsNeedsNoValues) {
 // position, which moves with the length of the model text.
 std::string report(const std::string& answer, slvr s, const params::t& p) {
     std::string csv;
-    const auto run = [&] { csv = outpt::show_csv(outpt::parse_slvr_outpt(answer, s, "b.json", p), true, 0.0); };
+    const auto run = [&] {
+        csv = outpt::show_csv(outpt::parse_slvr_outpt(answer, s, "b.json", p), true, 0.0);
+    };
     return test::caught<error>(run,
                                [](const error& e) {
                                    const std::string what = e.what();
@@ -278,6 +280,7 @@ TEST_F(GrammarDecode, UnprovedZ3AnswerInEitherModelForm) {
     const std::string head = "unknown\n(objectives\n (gas  (interval 3 12))\n)\n";
     for (const std::string& model : {"(model\n" + entries_text + ")\n", "(\n" + entries_text + ")\n"}) {
         const outpt::rslt got = outpt::parse_slvr_outpt(head + model, slvr::Z3, "b.json", p);
-        EXPECT_EQ(outpt::show_csv(got, true, 0.0), "b.json,12,false,false,20,8,0.,\"EXP POP NOP NOP\",\"0a50\"");
+        EXPECT_EQ(outpt::show_csv(got, true, 0.0),
+                  "b.json,12,false,false,20,8,0.,\"EXP POP NOP NOP\",\"0a50\"");
     }
 }

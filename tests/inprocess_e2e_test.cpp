@@ -2,14 +2,14 @@
 // program in "result.json" is optimal and really turns the source stack into
 // the target stack.
 
+#include "e2e_util.hpp"
+#include "json.hpp"
+#include "user_params.hpp"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <optional>
-
-#include "e2e_util.hpp"
-#include "json.hpp"
-#include "user_params.hpp"
 
 using namespace telvo;
 using namespace telvo::test;
@@ -91,10 +91,10 @@ TEST(InProcessE2e, FindsTheOptimumAndAWorkingProgram) {
         {"ip_push.json", {}, 3},
         {"ip_dup.json", {}, 3},
         {"ip_pop.json", {}, 2},
-        {"ip_comm.json", {}, 5},      // inputs in either order: no SWAP needed
-        {"ip_noncomm.json", {}, 6},   // SWAP1 then SUB
-        {"good.json", {}, 9},         // the user ADD must be used
-        {"ip_forced.json", {}, 4},    // F must occur: F then POP
+        {"ip_comm.json", {}, 5},     // inputs in either order: no SWAP needed
+        {"ip_noncomm.json", {}, 6},  // SWAP1 then SUB
+        {"good.json", {}, 9},        // the user ADD must be used
+        {"ip_forced.json", {}, 4},   // F must occur: F then POP
         {"ip_forced.json", {"-add-tgt-instr"}, 4},
         {"ip_forced.json", {"-rm-tgt-instr"}, 0},
         {"ip_forced2.json", {}, 8},  // F and G must both occur: F POP G POP
@@ -152,7 +152,9 @@ TEST(InProcessE2e, FailuresAndTheFilesTheyLeave) {
         // No step at all: the source must already be the target ...
         {"ip_swap.json", {"-scale-progr-len", "50"}, "(Failure \"Not satisfiable or unknown.\")", {}},
         // ... and when it is, the objective has no value after the model is written.
-        {"ip_forced.json", {"-scale-progr-len", "50", "-rm-tgt-instr"}, "(Z3_error \"invalid argument\")",
+        {"ip_forced.json",
+         {"-scale-progr-len", "50", "-rm-tgt-instr"},
+         "(Z3_error \"invalid argument\")",
          {"model.smt2"}},
         {"ip_forced.json", {"-scale-progr-len", "50"}, "(Failure \"Not satisfiable or unknown.\")", {}},
         {"ip_forced.json", {"-scale-progr-len", "-100"}, "(Invalid_argument \"List.init -3\")", {}},
@@ -162,9 +164,14 @@ TEST(InProcessE2e, FailuresAndTheFilesTheyLeave) {
         {"name_nul.json", {}, nul_name, {}},
         {"name_nul.json", {"-solver", "BCLT", "-path", "cat >solver-ran #"}, nul_name, {}},
         // Scaling refuses sizes beyond the system's integers instead of wrapping them.
-        {"wide.json", {"-scale-sk-sz", "4611686018427387903"}, "(Failure \"Scaled stack size out of range.\")", {}},
-        {"wide.json", {"-scale-progr-len", "-4611686018427387904"},
-         "(Failure \"Scaled program length out of range.\")", {}},
+        {"wide.json",
+         {"-scale-sk-sz", "4611686018427387903"},
+         "(Failure \"Scaled stack size out of range.\")",
+         {}},
+        {"wide.json",
+         {"-scale-progr-len", "-4611686018427387904"},
+         "(Failure \"Scaled program length out of range.\")",
+         {}},
     };
     for (const auto& r : rows) {
         scratch s({r.block});
@@ -204,8 +211,10 @@ TEST(InProcessE2e, FileErrorsEndTheRunAndKeepEarlierFiles) {
     const row rows[] = {
         {{"ip_swap.json"}, "result.json", "(Sys_error \"./result.json: Is a directory\")", {"model.smt2"}},
         {{"ip_swap.json"}, "model.smt2", "(Sys_error \"./model.smt2: Is a directory\")", {}},
-        {{"-solver", "OMS", "-write-only", "ip_swap.json"}, "instruction.map",
-         "(Sys_error \"./instruction.map: Is a directory\")", {"encoding_OMS.smt2"}},
+        {{"-solver", "OMS", "-write-only", "ip_swap.json"},
+         "instruction.map",
+         "(Sys_error \"./instruction.map: Is a directory\")",
+         {"encoding_OMS.smt2"}},
         {{"sub"}, "sub", "(Sys_error \"sub: Is a directory\")", {}},
     };
     for (const auto& r : rows) {

@@ -1,12 +1,11 @@
 #include "instruction.hpp"
 
-#include <gtest/gtest.h>
-
+#include "consts.hpp"
 #include "test_util.hpp"
 
-#include <sstream>
+#include <gtest/gtest.h>
 
-#include "consts.hpp"
+#include <sstream>
 
 namespace i = telvo::instruction;
 namespace z = telvo::z3util;

@@ -1,5 +1,6 @@
-#include "failure.hpp"
 #include "json.hpp"
+
+#include "failure.hpp"
 #include "test_util.hpp"
 #include "user_params.hpp"
 
@@ -31,7 +32,8 @@ std::string block_with(const std::string& key, const std::string& text) {
             "outpt_sk": ["s(2)"], "commutative": true, "gas": 3}])j"},
     };
     std::string out = "{";
-    for (const auto& [k, v] : members) out += (out.size() > 1 ? ",\n\"" : "\"") + k + "\": " + (k == key ? text : v);
+    for (const auto& [k, v] : members)
+        out += (out.size() > 1 ? ",\n\"" : "\"") + k + "\": " + (k == key ? text : v);
     return out + "}";
 }
 
@@ -62,7 +64,11 @@ TEST(Json, KeepsRepeatedKeysInDocumentOrder) {
 }
 
 TEST(Json, IntegerRangeAndBigLiterals) {
-    struct row { const char* text; kind k; const char* big; };
+    struct row {
+        const char* text;
+        kind k;
+        const char* big;
+    };
     const row rows[] = {
         {"4611686018427387903", kind::integer, ""},
         {"-4611686018427387904", kind::integer, ""},
@@ -89,17 +95,17 @@ TEST(Json, RejectsAnythingButOneValue) {
 }
 
 TEST(Json, CompactTextAndEscapes) {
-    value v = value::object({{"opcode", value::string("a\"b\\c/\x1b\x7f\xc3\xa9")}, {"cost", value::integer(-8)}});
+    value v =
+        value::object({{"opcode", value::string("a\"b\\c/\x1b\x7f\xc3\xa9")}, {"cost", value::integer(-8)}});
     EXPECT_EQ(telvo::json::to_string(v), "{\"opcode\":\"a\\\"b\\\\c/\\u001b\\u007f\xc3\xa9\",\"cost\":-8}");
 }
 
 TEST(Json, CarriageReturnBackspaceAndFormFeed) {
-    struct row { std::string text, want; };
+    struct row {
+        std::string text, want;
+    };
     const row rows[] = {
-        {"\r", R"("\r")"},
-        {"\b", R"("\b")"},
-        {"\f", R"("\f")"},
-        {"a\rb\bc\fd", R"("a\rb\bc\fd")"},
+        {"\r", R"("\r")"},         {"\b", R"("\b")"}, {"\f", R"("\f")"}, {"a\rb\bc\fd", R"("a\rb\bc\fd")"},
         {"\f\b\r", R"("\f\b\r")"},
     };
     for (const auto& r : rows) {
@@ -112,13 +118,16 @@ TEST(Json, CarriageReturnBackspaceAndFormFeed) {
 }
 
 TEST(Json, MissingFileIsSysError) {
-    EXPECT_EQ(telvo::test::error_sexp<telvo::sys_error>([] { telvo::json::read_file("/nonexistent/x.json"); }),
-              "(Sys_error \"/nonexistent/x.json: No such file or directory\")");
+    EXPECT_EQ(
+        telvo::test::error_sexp<telvo::sys_error>([] { telvo::json::read_file("/nonexistent/x.json"); }),
+        "(Sys_error \"/nonexistent/x.json: No such file or directory\")");
 }
 
 TEST(Json, MillionLevelsAreReadCopiedWrittenAndFreed) {
     constexpr std::size_t depth = 1000000;
-    struct row { std::string text; };
+    struct row {
+        std::string text;
+    };
     const row rows[] = {
         {nested(depth, "")},
         {R"({"src_ws":)" + nested(depth, "1") + "}"},
@@ -137,7 +146,11 @@ TEST(Json, MillionLevelsAreReadCopiedWrittenAndFreed) {
 
 TEST(Json, DeepFieldValueGetsTheFieldsError) {
     constexpr std::size_t depth = 1000000;
-    struct row { const char* key; const char* inner; const char* error; };
+    struct row {
+        const char* key;
+        const char* inner;
+        const char* error;
+    };
     const row rows[] = {
         {"max_progr_len", "1", "User_params.user_params.n"},
         {"max_sk_sz", "", "User_params.user_params.k"},
@@ -154,25 +167,28 @@ TEST(Json, DeepFieldValueGetsTheFieldsError) {
 TEST(Json, NulByteIsAnErrorWhereItStands) {
     using namespace std::string_literals;
     const std::string head = "[json.exception.parse_error.101] parse error at ";
-    struct row { std::string text; std::string error; };
+    struct row {
+        std::string text;
+        std::string error;
+    };
     const row rows[] = {
         {"{}\0"s, head + "line 1, column 3: syntax error while parsing value - invalid literal; last read: "
                          "'{}<U+0000>'; expected end of input"},
         {"[1]\0 garbage"s, head + "line 1, column 4: syntax error while parsing value - invalid literal; "
                                   "last read: '1]<U+0000>'; expected end of input"},
         {"{\"a\":\n \0 1}"s, head + "line 2, column 2: syntax error while parsing value - invalid literal; "
-                                   "last read: '\"a\":<U+000A> <U+0000>'"},
+                                    "last read: '\"a\":<U+000A> <U+0000>'"},
         {"[12\0]"s, head + "line 1, column 4: syntax error while parsing array - invalid literal; last read: "
                            "'12<U+0000>'; expected ']'"},
         {"\0"s, head + "line 1, column 1: syntax error while parsing value - invalid literal; last read: "
                        "'<U+0000>'"},
         {"[\"a\0b\"]"s, head + "line 1, column 4: syntax error while parsing value - invalid string: "
-                                "control character U+0000 (NUL) must be escaped to \\u0000; last read: "
-                                "'\"a<U+0000>'"},
+                               "control character U+0000 (NUL) must be escaped to \\u0000; last read: "
+                               "'\"a<U+0000>'"},
         // A NUL in a string, then one outside: the first one counts.
         {"[\"\0\"]\0"s, head + "line 1, column 3: syntax error while parsing value - invalid string: "
-                                "control character U+0000 (NUL) must be escaped to \\u0000; last read: "
-                                "'\"<U+0000>'"},
+                               "control character U+0000 (NUL) must be escaped to \\u0000; last read: "
+                               "'\"<U+0000>'"},
     };
     for (const auto& r : rows) EXPECT_EQ(json_error_of(r.text), r.error) << r.error;
 
@@ -180,7 +196,8 @@ TEST(Json, NulByteIsAnErrorWhereItStands) {
     const std::string path = testing::TempDir() + "nul_" + std::to_string(::getpid()) + ".json";
     const std::string text = block_with("max_sk_sz", "3") + '\0' + "{";
     std::ofstream(path, std::ios::binary) << text;
-    const std::string error = telvo::test::error_text<telvo::json_error>([&] { telvo::json::read_file(path); });
+    const std::string error =
+        telvo::test::error_text<telvo::json_error>([&] { telvo::json::read_file(path); });
     EXPECT_EQ(error, json_error_of(text));
     EXPECT_TRUE(error.ends_with("}<U+0000>'; expected end of input")) << error;
     std::filesystem::remove(path);
@@ -189,7 +206,12 @@ TEST(Json, NulByteIsAnErrorWhereItStands) {
 TEST(Json, NumbersBeyondDoubleRange) {
     const std::string digits400 = "1" + std::string(399, '7');
     const double inf = std::numeric_limits<double>::infinity();
-    struct row { std::string text; kind k; std::string big; double f; };
+    struct row {
+        std::string text;
+        kind k;
+        std::string big;
+        double f;
+    };
     const row rows[] = {
         {digits400, kind::big_integer, digits400, 0},
         {"-" + digits400, kind::big_integer, "-" + digits400, 0},
@@ -221,17 +243,24 @@ TEST(Json, NumbersBeyondDoubleRange) {
 TEST(Json, BigLiteralThenSyntaxErrorQuotesTheFile) {
     const std::string head = "[json.exception.parse_error.101] parse error at ";
     const std::string digits = std::string(310, '8');
-    struct row { std::string text; std::string error; };
+    struct row {
+        std::string text;
+        std::string error;
+    };
     const row rows[] = {
         {"[1e400 x]", head + "line 1, column 8: syntax error while parsing array - invalid literal; "
                              "last read: '1e400 x'; expected ']'"},
-        {"[-1e400,\n -1e999\tx", head + "line 2, column 9: syntax error while parsing array - invalid literal; "
-                                        "last read: '-1e999<U+0009>x'; expected ']'"},
-        {"{\"a\": " + digits + " tru}", head + "line 1, column 321: syntax error while parsing object - invalid "
-                                                "literal; last read: '" + digits + " tru}'; expected '}'"},
-        {"[" + digits + std::string(",\"\0\"]", 5), head + "line 1, column 314: syntax error while parsing value - invalid "
-                                           "string: control character U+0000 (NUL) must be escaped to \\u0000; "
-                                           "last read: '\"<U+0000>'"},
+        {"[-1e400,\n -1e999\tx", head +
+                                     "line 2, column 9: syntax error while parsing array - invalid literal; "
+                                     "last read: '-1e999<U+0009>x'; expected ']'"},
+        {"{\"a\": " + digits + " tru}", head +
+                                            "line 1, column 321: syntax error while parsing object - invalid "
+                                            "literal; last read: '" +
+                                            digits + " tru}'; expected '}'"},
+        {"[" + digits + std::string(",\"\0\"]", 5),
+         head + "line 1, column 314: syntax error while parsing value - invalid "
+                "string: control character U+0000 (NUL) must be escaped to \\u0000; "
+                "last read: '\"<U+0000>'"},
     };
     for (const auto& r : rows) EXPECT_EQ(json_error_of(r.text), r.error) << r.text.substr(0, 20);
 }

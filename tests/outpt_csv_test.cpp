@@ -1,3 +1,4 @@
+#include "e2e_util.hpp"
 #include "outpt.hpp"
 
 #include <gtest/gtest.h>
@@ -7,8 +8,6 @@
 #include <limits>
 #include <optional>
 #include <string>
-
-#include "e2e_util.hpp"
 
 namespace {
 

@@ -1,9 +1,8 @@
 #include "failure.hpp"
 #include "outpt.hpp"
+#include "test_util.hpp"
 
 #include <gtest/gtest.h>
-
-#include "test_util.hpp"
 
 #include <string>
 
@@ -48,13 +47,12 @@ TEST(OutptScan, LongestMatchGivesBackPastTheLastCompleteMatch) {
         std::size_t pos;
     };
     const row rows[] = {
-        {"abx", 0, 1},      // "ab" read, then given back
-        {"abcd", 1, 3},     // the longer pattern wins
-        {"ab12!z", 2, 5},   //
-        {"ab12z", 0, 1},    // digits read, then given back
-        {"xabc", {}, 0},    // anchored at the position
-        {"", {}, 0},
-        {"Abc", {}, 0},     // case-sensitive
+        {"abx", 0, 1},                     // "ab" read, then given back
+        {"abcd", 1, 3},                    // the longer pattern wins
+        {"ab12!z", 2, 5},                  //
+        {"ab12z", 0, 1},                   // digits read, then given back
+        {"xabc", {}, 0},                   // anchored at the position
+        {"", {}, 0},      {"Abc", {}, 0},  // case-sensitive
     };
     for (const row& r : rows) {
         scan_buffer buf(r.text);
@@ -91,11 +89,8 @@ TEST(OutptScan, TableGivesTheMatchedRowsOutcome) {
         std::size_t pos;
     };
     const row rows[] = {
-        {"abcd", say::three_letters, 3},
-        {"ab12z", say::digits, 4},
-        {"abz", say::one_letter, 1},
-        {"xy", say::one_letter, 1},
-        {"zz", std::nullopt, 0},
+        {"abcd", say::three_letters, 3}, {"ab12z", say::digits, 4}, {"abz", say::one_letter, 1},
+        {"xy", say::one_letter, 1},      {"zz", std::nullopt, 0},
     };
     for (const row& r : rows) {
         scan_buffer buf(r.text);

@@ -1,8 +1,7 @@
 #include "outpt.hpp"
+#include "test_util.hpp"
 
 #include <gtest/gtest.h>
-
-#include "test_util.hpp"
 
 #include <string>
 #include <utility>
@@ -145,8 +144,8 @@ TEST(OutptScript, BarcelogicLeavesAVariableNamedGasAlone) {
          "(assert-soft (= t_0 gas) :weight 1 :id gas)\n(assert-soft (not (= 1 gas)) :weight 2 :id gas)\n",
          "(assert-soft (! (= t_0 gas) :weight 1 :id gas))\n"
          "(assert-soft (! (not (= 1 gas)) :weight 2 :id gas))\n"},
-        {"as a soft formula on its own", "(declare-fun gas () Bool)\n", "(assert-soft gas :weight 1 :id gas)\n",
-         "(assert-soft gas :weight 1 :id gas))\n"},
+        {"as a soft formula on its own", "(declare-fun gas () Bool)\n",
+         "(assert-soft gas :weight 1 :id gas)\n", "(assert-soft gas :weight 1 :id gas))\n"},
     };
     for (const row& r : rows) {
         const std::string script = show_smt_text(slvr::BCLT, r.hard + r.soft, 0);

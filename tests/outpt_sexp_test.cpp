@@ -30,7 +30,7 @@ TEST(OutptSexp, ReadsExactlyOneExpression) {
         {"#; #; a b c", "c"},
         {"(a\"b c\"d)", "(a \"b c\" d)"},
         {"\"line\nbreak \\\"q\\\" \\\\ \\065\"", "\"line\\nbreak \\\"q\\\" \\\\ A\""},
-        {"(|s(0)| 5)", "(|s (0) | 5)"},  // bars are ordinary characters
+        {"(|s(0)| 5)", "(|s (0) | 5)"},               // bars are ordinary characters
         {"a\x0B\x85\xA0z", "\"a\\011\\133\\160z\""},  // not white space here
         {"(a#b c|d)", "(a#b c|d)"},
         // \r and \b are escapes of the reader, \f is not and stays as written.
@@ -117,7 +117,8 @@ TEST(OutptSexp, FindConstsOMS) {
         {"((t_x 1) (t_ 2) (T_0 3) (t0 4) (t_1 5 6) ((t_2) 7) (u_0_0 true))", {{"t_x", "1"}, {"t_", "2"}}, {}},
         {"(t_0 9)", {{"t_0", "9"}}, {}},
         // An entry is not looked into; the lists beside it still are.
-        {"(((t_0 (t_1 1))) (t_2 2) (((t_3 3)) (a_0 4)))", {{"t_1", "1"}, {"t_2", "2"}, {"t_3", "3"}},
+        {"(((t_0 (t_1 1))) (t_2 2) (((t_3 3)) (a_0 4)))",
+         {{"t_1", "1"}, {"t_2", "2"}, {"t_3", "3"}},
          {{"a_0", "4"}}},
         {"t_0", {}, {}},
     };
@@ -152,8 +153,8 @@ TEST(OutptSexp, MillionLevelsReadPrintCopyCompareAndSearch) {
         EXPECT_FALSE(sexp_of_string(nest(million - 1, "x")) == e);
     }  // both trees are destroyed here
 
-    const sexp z3 =
-        sexp_of_string("(model " + nest(million, "(define-fun t_0 () Int 4)") + " (define-fun a_0 () Int 5))");
+    const sexp z3 = sexp_of_string("(model " + nest(million, "(define-fun t_0 () Int 4)") +
+                                   " (define-fun a_0 () Int 5))");
     EXPECT_EQ(find_consts_Z3("t", z3), (pairs{{"t_0", "4"}}));
     EXPECT_EQ(find_consts_Z3("a", z3), (pairs{{"a_0", "5"}}));
     const sexp oms = sexp_of_string(nest(million, "(t_0 4) (a_0 5)") + " ");

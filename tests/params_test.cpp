@@ -24,9 +24,11 @@ params::t mk(const user_params::user_params& up, std::int64_t p_len = 100, std::
 }  // namespace
 
 TEST_F(Params, ScalingTruncatesBeforeMultiplying) {
-    struct row { std::int64_t p_len, len, want_n, p_sk, k, want_k; };
+    struct row {
+        std::int64_t p_len, len, want_n, p_sk, k, want_k;
+    };
     const row rows[] = {
-        {100, 10, 10, 100, 10, 10}, {150, 10, 10, 150, 10, 10}, {250, 10, 20, 200, 3, 6},
+        {100, 10, 10, 100, 10, 10}, {150, 10, 10, 150, 10, 10},   {250, 10, 20, 200, 3, 6},
         {99, 10, 0, 50, 10, 0},     {-100, 10, -10, -100, 4, -4}, {0, 0, 1, 0, 4, 0},
         {50, -3, 1, 199, 4, 4},
     };
@@ -42,7 +44,10 @@ TEST_F(Params, ScalingTruncatesBeforeMultiplying) {
 }
 
 TEST_F(Params, NumberingOfUserInstructions) {
-    struct row { std::int64_t k; std::int64_t first_user; };
+    struct row {
+        std::int64_t k;
+        std::int64_t first_user;
+    };
     for (const row& r : {row{1, 3}, row{0, 3}, row{-5, 3}, row{3, 7}, row{17, 35}, row{40, 35}}) {
         auto p = mk(block(r.k, {}, {instr("X", {}, {})}));
         EXPECT_EQ(params::instr_to_int(p, p.instrs.back()), r.first_user) << r.k;
@@ -51,7 +56,11 @@ TEST_F(Params, NumberingOfUserInstructions) {
 }
 
 TEST_F(Params, ForcingByTermIdentityWithTheTargetStack) {
-    struct row { const char* name; std::vector<user_word> tgt, outs, src; bool forced; };
+    struct row {
+        const char* name;
+        std::vector<user_word> tgt, outs, src;
+        bool forced;
+    };
     const row rows[] = {
         {"equal value", {C("s0"), V(5)}, {V(5)}, {}, true},
         {"digit string vs value", {V(5)}, {C("5")}, {}, false},
@@ -80,7 +89,10 @@ TEST_F(Params, LookupsAndTheirFailures) {
     EXPECT_EQ(&params::find_instr(p, "NOP"), &p.instrs[2]);
     EXPECT_EQ(params::instr_of_int(p, 9).id, "A");
 
-    struct row { std::function<void()> call; std::string text; };
+    struct row {
+        std::function<void()> call;
+        std::string text;
+    };
     const row rows[] = {
         {[&] { params::instr_of_int(p, -1); }, "List.Assoc.find_exn: not found"},
         {[&] { params::instr_of_int(p, 10); }, "List.Assoc.find_exn: not found"},
@@ -101,8 +113,9 @@ TEST_F(Params, InstructionMapAndGasGroups) {
     EXPECT_EQ(groups[1].first, 2);
     EXPECT_EQ(ids(groups[2].second), (std::vector<std::string>{"DUP2", "DUP1", "SWAP2", "SWAP1", "PUSH"}));
 
-    auto q = mk(block(3, {}, {instr("U", {}, {}, 3), instr("E", {}, {}, 30), instr("F", {}, {}, 20),
-                              instr("N", {}, {}, -4)}));
+    auto q = mk(block(
+        3, {},
+        {instr("U", {}, {}, 3), instr("E", {}, {}, 30), instr("F", {}, {}, 20), instr("N", {}, {}, -4)}));
     EXPECT_TRUE(params::show_instr_to_int(q).ends_with("DUP2 : 6; U : 7; E : 8; F : 9; N : 10; "));
     auto qg = params::group_instr_by_gas(q);
     EXPECT_EQ(qg.front().first, -4);

@@ -1,12 +1,13 @@
-#include "failure.hpp"
 #include "print_trgt.hpp"
-#include "z3util.hpp"
+
 #include "consts.hpp"
+#include "failure.hpp"
 #include "instruction.hpp"
 #include "json.hpp"
 #include "params.hpp"
 #include "test_util.hpp"
 #include "user_params.hpp"
+#include "z3util.hpp"
 
 #include <gtest/gtest.h>
 
@@ -35,16 +36,15 @@ TEST(RenderList, Examples) {
         std::vector<std::string> texts;
         std::string want;
     };
-    const std::vector<std::string> long_prog = {"PUSH1 5", "PUSH2 256", "DUP2", "SWAP1", "POP",
-                                                "PUSH1 0", "DUP3",      "SWAP2", "NOP",  "NOP"};
+    const std::vector<std::string> long_prog = {"PUSH1 5", "PUSH2 256", "DUP2",  "SWAP1", "POP",
+                                                "PUSH1 0", "DUP3",      "SWAP2", "NOP",   "NOP"};
     const row rows[] = {
         {{}, "[]"},
         {{"PUSH1 5", "SWAP1", "POP"}, R"(["PUSH1 5"; "SWAP1"; "POP"])"},
         {{"6005", "90", "50"}, R"(["6005"; "90"; "50"])"},
-        {long_prog,
-         R"(["PUSH1 5"; "PUSH2 256"; "DUP2"; "SWAP1"; "POP"; "PUSH1 0"; "DUP3"; "SWAP2";)"
-         "\n"
-         R"(  "NOP"; "NOP"])"},
+        {long_prog, R"(["PUSH1 5"; "PUSH2 256"; "DUP2"; "SWAP1"; "POP"; "PUSH1 0"; "DUP3"; "SWAP2";)"
+                    "\n"
+                    R"(  "NOP"; "NOP"])"},
         {{"6005", "610100", "81", "90", "50", "6000", "82", "91", "", ""},
          R"(["6005"; "610100"; "81"; "90"; "50"; "6000"; "82"; "91"; ""; ""])"},
         {{"PUSH1 5", "PUSH2 256", "DUP2", "SWAP1", "POP", "PUSH1 0", "DUP3", "MSTORE"},
@@ -82,14 +82,18 @@ TEST(ResultJson, ExactText) {
     print_trgt::trgt_prgrm tp{print_trgt::render_list({"6005", "90", "50"}),
                               print_trgt::render_list({"PUSH1 5", "SWAP1", "POP"}), 8};
     std::string text = json::to_string(print_trgt::trgt_prgrm_to_json(tp));
-    EXPECT_EQ(text, R"({"opcode":"[\"6005\"; \"90\"; \"50\"]","disasm":"[\"PUSH1 5\"; \"SWAP1\"; \"POP\"]","cost":8})");
+    EXPECT_EQ(
+        text,
+        R"({"opcode":"[\"6005\"; \"90\"; \"50\"]","disasm":"[\"PUSH1 5\"; \"SWAP1\"; \"POP\"]","cost":8})");
     EXPECT_EQ(text.size(), 93u);
 
-    tp.disasm = print_trgt::render_list({"PUSH1 5", "PUSH2 256", "DUP2", "SWAP1", "POP", "PUSH1 0", "DUP3",
-                                         "SWAP2", "NOP", "NOP"});
-    EXPECT_NE(json::to_string(print_trgt::trgt_prgrm_to_json(tp))
-                  .find(R"("[\"PUSH1 5\"; \"PUSH2 256\"; \"DUP2\"; \"SWAP1\"; \"POP\"; \"PUSH1 0\"; \"DUP3\"; \"SWAP2\";\n  \"NOP\"; \"NOP\"]")"),
-              std::string::npos);
+    tp.disasm = print_trgt::render_list(
+        {"PUSH1 5", "PUSH2 256", "DUP2", "SWAP1", "POP", "PUSH1 0", "DUP3", "SWAP2", "NOP", "NOP"});
+    EXPECT_NE(
+        json::to_string(print_trgt::trgt_prgrm_to_json(tp))
+            .find(
+                R"("[\"PUSH1 5\"; \"PUSH2 256\"; \"DUP2\"; \"SWAP1\"; \"POP\"; \"PUSH1 0\"; \"DUP3\"; \"SWAP2\";\n  \"NOP\"; \"NOP\"]")"),
+        std::string::npos);
 }
 
 TEST(ResultJson, StrictReader) {
@@ -124,13 +128,14 @@ TEST(ResultJson, ErrorsComeLastFieldFirst) {
                                  {"disasm", "[]", R"("d")", "Print_trgt.trgt_prgrm.disasm"},
                                  {"opcode", "null", R"("o")", "Print_trgt.trgt_prgrm.opcode"},
                              });
-    test::expect_records(print_trgt::trgt_prgrm_of_json,
-                         {
-                             {"null", "Print_trgt.trgt_prgrm"},
-                             {R"({"x":1,"cost":"3"})", "Print_trgt.trgt_prgrm"},
-                             {R"({"cost":"3","Cost":3})", "Print_trgt.trgt_prgrm"},
-                             {R"({"opcode":"o","disasm":"d","cost":3,"cost":"3"})", "Print_trgt.trgt_prgrm.cost"},
-                         });
+    test::expect_records(
+        print_trgt::trgt_prgrm_of_json,
+        {
+            {"null", "Print_trgt.trgt_prgrm"},
+            {R"({"x":1,"cost":"3"})", "Print_trgt.trgt_prgrm"},
+            {R"({"cost":"3","Cost":3})", "Print_trgt.trgt_prgrm"},
+            {R"({"opcode":"o","disasm":"d","cost":3,"cost":"3"})", "Print_trgt.trgt_prgrm.cost"},
+        });
 }
 
 namespace {
@@ -176,9 +181,9 @@ TEST_F(PushById, BlockInstructionNamedPushPrintsAsAPush) {
         EXPECT_EQ(print_trgt::compute_cost_from_slvr(p, tvals), r.cost) << r.t;
 
         // The same through a model of the solver.
-        const z3util::model m = z3util::solve_model_exn(
-            {z3util::eq(consts::mk_t(0), z3util::num(std::stoll(r.t))),
-             z3util::eq(consts::mk_a(0), z3util::bignum(mpz_class(r.a)))});
+        const z3util::model m =
+            z3util::solve_model_exn({z3util::eq(consts::mk_t(0), z3util::num(std::stoll(r.t))),
+                                     z3util::eq(consts::mk_a(0), z3util::bignum(mpz_class(r.a)))});
         EXPECT_EQ(print_trgt::show_disasm_mdl(m, p), std::vector<std::string>{r.disasm}) << r.t;
     }
 }
@@ -203,9 +208,18 @@ TEST_F(DecodeLookups, NothingFoundFailsAlike) {
         std::function<void()> decode;
     };
     const row rows[] = {
-        {"answer without t_0", [&] { print_trgt::dec_instr_from_slvr({{"t_1", "0"}}, p, 0); }},
-        {"answer with t_0 past the instructions", [&] { print_trgt::dec_instr_from_slvr({{"t_0", "3"}}, p, 0); }},
-        {"answer without a_0", [&] { print_trgt::dec_arg_from_slvr({{"t_0", "0"}}, 0); }},
+        {"answer without t_0",
+         [&] {
+             print_trgt::dec_instr_from_slvr({{"t_1", "0"}}, p, 0);
+         }},
+        {"answer with t_0 past the instructions",
+         [&] {
+             print_trgt::dec_instr_from_slvr({{"t_0", "3"}}, p, 0);
+         }},
+        {"answer without a_0",
+         [&] {
+             print_trgt::dec_arg_from_slvr({{"t_0", "0"}}, 0);
+         }},
         {"model with t_0 past the instructions", [&] { print_trgt::dec_instr(model_with_t(3), p, 0); }},
         {"model with t_0 past the machine integers",
          [&] { print_trgt::dec_instr(model_with_t(mpz_class(1) << 70), p, 0); }},

@@ -1,12 +1,11 @@
 #include "sk_util.hpp"
 
-#include <gtest/gtest.h>
-
+#include "consts.hpp"
 #include "test_util.hpp"
 
-#include <sstream>
+#include <gtest/gtest.h>
 
-#include "consts.hpp"
+#include <sstream>
 
 namespace s = telvo::sk_util;
 namespace z = telvo::z3util;

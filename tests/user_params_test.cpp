@@ -1,12 +1,12 @@
 #include "user_params.hpp"
 
-#include <gtest/gtest.h>
-
-#include <string>
-
 #include "failure.hpp"
 #include "json.hpp"
 #include "test_util.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
 
 namespace up = telvo::user_params;
 using telvo::json::parse;
@@ -232,8 +232,10 @@ const std::vector<field_case> block_fields = {
 
 TEST(UserParams, InstructionErrorsComeLastFieldFirst) {
     expect_error_order(up::user_instr_of_json, instr_fields);
-    const std::string all_bad = R"j({"id":[],"opcode":1,"disasm":null,"inpt_sk":{},"outpt_sk":"s","commutative":0,"gas":"3"})j";
-    const std::string good = R"j({"id":"A","opcode":"01","disasm":"A","inpt_sk":[],"outpt_sk":[],"commutative":false,"gas":3)j";
+    const std::string all_bad =
+        R"j({"id":[],"opcode":1,"disasm":null,"inpt_sk":{},"outpt_sk":"s","commutative":0,"gas":"3"})j";
+    const std::string good =
+        R"j({"id":"A","opcode":"01","disasm":"A","inpt_sk":[],"outpt_sk":[],"commutative":false,"gas":3)j";
     expect_records(up::user_instr_of_json,
                    {
                        {"[]", "User_params.user_instr"},
@@ -258,19 +260,19 @@ TEST(UserParams, BlockErrorsComeLastFieldFirst) {
     expect_error_order(up::user_params_of_json, block_fields);
     const std::string good = block(R"j("max_progr_len":2,"max_sk_sz":3,)j");
     const std::string open = good.substr(0, good.size() - 1);
-    expect_records(up::user_params_of_json,
-                   {
-                       {"[]", "User_params.user_params"},
-                       {"1", "User_params.user_params"},
-                       {good, ""},
-                       {open + R"j(,"user_instr":[]})j", "User_params.user_params"},
-                       {R"j({"curr_cst":6,"max_sk_sz":"x"})j", "User_params.user_params"},
-                       {R"j({"max_sk_sz":"x","curr_cst":6})j", "User_params.user_params"},
-                       {open + R"j(,"current_cost":6.5,"current_cost":7})j", ""},
-                       {open + R"j(,"vars":["a"],"vars":["a",1]})j", "Consts.user_const"},
-                       // The instruction's own error stands for the whole list.
-                       {open + R"j(,"user_instrs":[{"id":"A"}],"max_progr_len":null})j",
-                        "User_params.user_instr.gas"},
-                       {open + R"j(,"user_instrs":[[]],"max_progr_len":null})j", "User_params.user_instr"},
-                   });
+    expect_records(
+        up::user_params_of_json,
+        {
+            {"[]", "User_params.user_params"},
+            {"1", "User_params.user_params"},
+            {good, ""},
+            {open + R"j(,"user_instr":[]})j", "User_params.user_params"},
+            {R"j({"curr_cst":6,"max_sk_sz":"x"})j", "User_params.user_params"},
+            {R"j({"max_sk_sz":"x","curr_cst":6})j", "User_params.user_params"},
+            {open + R"j(,"current_cost":6.5,"current_cost":7})j", ""},
+            {open + R"j(,"vars":["a"],"vars":["a",1]})j", "Consts.user_const"},
+            // The instruction's own error stands for the whole list.
+            {open + R"j(,"user_instrs":[{"id":"A"}],"max_progr_len":null})j", "User_params.user_instr.gas"},
+            {open + R"j(,"user_instrs":[[]],"max_progr_len":null})j", "User_params.user_instr"},
+        });
 }

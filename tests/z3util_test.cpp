@@ -1,8 +1,8 @@
 #include "z3util.hpp"
 
-#include <gtest/gtest.h>
-
 #include "test_util.hpp"
+
+#include <gtest/gtest.h>
 
 #include <functional>
 #include <sstream>
@@ -171,7 +171,9 @@ TEST_F(Z3util, ObjectiveValuesOutsideTheIntegerRangeFail) {
 }
 
 TEST_F(Z3util, UnsatisfiableLeavesTheScopeOpen) {
-    ASSERT_EQ(error_text<telvo::failure>([] { z::solve_max_model_exn(z::btm(), {{{z::boolconst("u0"), 1}}}); }),
+    ASSERT_EQ(error_text<telvo::failure>([] {
+                  z::solve_max_model_exn(z::btm(), {{{z::boolconst("u0"), 1}}});
+              }),
               "Not satisfiable or unknown.");
     Z3_ast_vector held = Z3_optimize_get_assertions(z::ctx(), z::opt());
     Z3_ast_vector_inc_ref(z::ctx(), held);
@@ -244,7 +246,9 @@ TEST_F(Z3util, RepeatedSolverCallsReleaseTheirObjects) {
         {"solve_model_timeout", 50, 100000, [&] { z::solve_model_timeout(fs, 1000); }},
         {"is_unsat", 50, 100000, [&] { z::is_unsat({z::btm()}); }},
         {"solve_model, refused assertion", 50, 100000,
-         [&] { EXPECT_THROW(z::solve_model({z::top(), x}), telvo::z3_error); }},
+         [&] {
+             EXPECT_THROW(z::solve_model({z::top(), x}), telvo::z3_error);
+         }},
         {"get_objectives", 10000, 50, [&] { z::get_objectives(fs[0], s); }},
     };
     for (const row& r : rows) {
