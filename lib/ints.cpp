@@ -55,7 +55,7 @@ std::optional<std::int64_t> int_of_string_opt(std::string_view s) {
     const int base = read_radix_prefix(s, i, true);
     if (i >= s.size() || digit_value(s[i]) >= base) return std::nullopt;
     // Values outside the range are rejected in every base rather than wrapped.
-    const std::uint64_t limit = negative ? std::uint64_t{1} << 62 : static_cast<std::uint64_t>(int_max);
+    const std::uint64_t limit = static_cast<std::uint64_t>(int_max) + (negative ? 1 : 0);
     std::uint64_t magnitude = 0;
     for (; i < s.size(); ++i) {
         if (s[i] == '_') continue;
