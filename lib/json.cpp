@@ -82,48 +82,40 @@ value::~value() {
     }
 }
 
+namespace {
+
+// A value of kind k, its one payload member set by fill.
+template <class Fill>
+value make(value::kind k, Fill fill) {
+    value r;
+    r.k = k;
+    fill(r);
+    return r;
+}
+
+}  // namespace
+
 value value::null() { return {}; }
 value value::boolean(bool v) {
-    value r;
-    r.k = kind::boolean;
-    r.b = v;
-    return r;
+    return make(kind::boolean, [&](value& r) { r.b = v; });
 }
 value value::integer(std::int64_t v) {
-    value r;
-    r.k = kind::integer;
-    r.i = v;
-    return r;
+    return make(kind::integer, [&](value& r) { r.i = v; });
 }
-value value::big_integer(std::string digits) {
-    value r;
-    r.k = kind::big_integer;
-    r.s = std::move(digits);
-    return r;
+value value::big_integer(std::string d) {
+    return make(kind::big_integer, [&](value& r) { r.s = std::move(d); });
 }
 value value::floating(double v) {
-    value r;
-    r.k = kind::floating;
-    r.f = v;
-    return r;
+    return make(kind::floating, [&](value& r) { r.f = v; });
 }
 value value::string(std::string v) {
-    value r;
-    r.k = kind::string;
-    r.s = std::move(v);
-    return r;
+    return make(kind::string, [&](value& r) { r.s = std::move(v); });
 }
 value value::array(std::vector<value> v) {
-    value r;
-    r.k = kind::array;
-    r.arr = std::move(v);
-    return r;
+    return make(kind::array, [&](value& r) { r.arr = std::move(v); });
 }
 value value::object(std::vector<std::pair<std::string, value>> v) {
-    value r;
-    r.k = kind::object;
-    r.obj = std::move(v);
-    return r;
+    return make(kind::object, [&](value& r) { r.obj = std::move(v); });
 }
 
 namespace {
