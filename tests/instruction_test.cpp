@@ -21,12 +21,7 @@ using telvo::test::show;
 }  // namespace
 
 TEST_F(Instruction, PredefinedEffectsAtK3) {
-    struct row {
-        const char* name;
-        term got;
-        const char* want;
-    };
-    const row rows[] = {
+    const telvo::test::term_case rows[] = {
         {"PUSH", i::push().effect(3, 0),
          "(and (and true (and true (and (= x_0_1 a_0) (not u_2_0)))) "
          "(and (and (=> u_0_0 (= x_1_1 x_0_0)) (=> u_1_0 (= x_2_1 x_1_0))) "
@@ -48,7 +43,7 @@ TEST_F(Instruction, PredefinedEffectsAtK3) {
          "(and (and (=> u_1_0 (= x_0_1 x_1_0)) (=> u_2_0 (= x_1_1 x_2_0))) "
          "(and true (and (and (= u_0_1 u_1_0) (= u_1_1 u_2_0)) (= u_2_1 false)))))"},
     };
-    for (const row& r : rows) EXPECT_EQ(show(r.got), r.want) << r.name;
+    telvo::test::expect_terms(rows);
 }
 
 TEST_F(Instruction, SlotConstantsFollowTheStep) {

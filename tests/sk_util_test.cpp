@@ -15,8 +15,6 @@ namespace {
 
 class SkUtil : public telvo::test::Z3Test {};
 
-using telvo::test::show;
-
 using slots = std::vector<std::int64_t>;
 
 }  // namespace
@@ -43,12 +41,7 @@ TEST_F(SkUtil, Ranges) {
 }
 
 TEST_F(SkUtil, OccupationAndPreservationTerms) {
-    struct row {
-        const char* name;
-        term got;
-        const char* want;
-    };
-    const row rows[] = {
+    const telvo::test::term_case rows[] = {
         {"utlz NOP", s::enc_sk_utlz(3, 0, 0, 0),
          "(and true (and (and (= u_0_1 u_0_0) (= u_1_1 u_1_0) (= u_2_1 u_2_0)) true))"},
         {"prsv NOP", s::enc_prsv(3, 0, 0, 0),
@@ -65,17 +58,12 @@ TEST_F(SkUtil, OccupationAndPreservationTerms) {
         {"utlz init", s::enc_sk_utlz_init(3, 1), "(and (= u_0_0 true) (= u_1_0 false) (= u_2_0 false))"},
         {"utlz init k0", s::enc_sk_utlz_init(0, 2), "true"},
     };
-    for (const row& r : rows) EXPECT_EQ(show(r.got), r.want) << r.name;
+    telvo::test::expect_terms(rows);
 }
 
 TEST_F(SkUtil, StackInit) {
     term w0 = z::intconst("w0"), w1 = z::intconst("w1"), w2 = z::intconst("w2");
-    struct row {
-        const char* name;
-        term got;
-        const char* want;
-    };
-    const row rows[] = {
+    const telvo::test::term_case rows[] = {
         {"two words k3", s::sk_init(3, 0, {w0, w1}),
          "(and (and (= x_0_0 w0) (= u_0_0 true)) (and (= x_1_0 w1) (= u_1_0 true)) (= u_2_0 false))"},
         {"no words", s::sk_init(2, 7, {}), "(and (= u_0_7 false) (= u_1_7 false))"},
@@ -85,5 +73,5 @@ TEST_F(SkUtil, StackInit) {
          "(and (= x_2_2 w2) (= u_2_2 true)))"},
         {"one word k1", s::sk_init(1, 0, {z::num(5)}), "(and (= x_0_0 5) (= u_0_0 true))"},
     };
-    for (const row& r : rows) EXPECT_EQ(show(r.got), r.want) << r.name;
+    telvo::test::expect_terms(rows);
 }

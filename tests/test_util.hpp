@@ -47,6 +47,18 @@ inline std::string show(z3util::term t) {
     return out;
 }
 
+/// A built term and the text it must print as (by show).
+struct term_case {
+    const char* name;
+    z3util::term got;
+    const char* want;
+};
+
+template <std::size_t N>
+void expect_terms(const term_case (&rows)[N]) {
+    for (const term_case& r : rows) EXPECT_EQ(show(r.got), r.want) << r.name;
+}
+
 /// What the catchers below give when f throws nothing: a text no test expects.
 inline const std::string no_exception = "(no exception)";
 

@@ -31,12 +31,7 @@ TEST_F(Z3util, InitTwiceKeepsTheContext) {
 
 TEST_F(Z3util, ConnectivesKeepTheirShape) {
     term a = z::boolconst("a"), b = z::boolconst("b"), c = z::boolconst("c");
-    struct row {
-        const char* name;
-        term got;
-        const char* want;
-    };
-    const row rows[] = {
+    const telvo::test::term_case rows[] = {
         {"conj []", z::conj({}), "true"},
         {"conj [a;b;c]", z::conj({a, b, c}), "(and a b c)"},
         {"disj []", z::disj({}), "false"},
@@ -50,7 +45,7 @@ TEST_F(Z3util, ConnectivesKeepTheirShape) {
         {"a <|> b", z::bor(a, b), "(or a b)"},
         {"a <!=> b", z::ne(a, b), "(distinct a b)"},
     };
-    for (const row& r : rows) EXPECT_EQ(show(r.got), r.want) << r.name;
+    telvo::test::expect_terms(rows);
     EXPECT_TRUE(z::same(z::conj({a}), a));
     EXPECT_TRUE(z::same(z::disj({a}), a));
     EXPECT_TRUE(z::same(z::imp(z::top(), b), b));
@@ -58,12 +53,7 @@ TEST_F(Z3util, ConnectivesKeepTheirShape) {
 
 TEST_F(Z3util, ArithmeticAndNumerals) {
     term x = z::intconst("x"), y = z::intconst("y");
-    struct row {
-        const char* name;
-        term got;
-        const char* want;
-    };
-    const row rows[] = {
+    const telvo::test::term_case rows[] = {
         {"lt", z::lt(x, y), "(< x y)"},
         {"le", z::le(x, y), "(<= x y)"},
         {"gt", z::gt(x, y), "(> x y)"},
@@ -79,7 +69,7 @@ TEST_F(Z3util, ArithmeticAndNumerals) {
          "115792089237316195423570985008687907853269984665640564039457584007913129639936"},
         {"negative bignum", z::bignum(mpz_class(-12)), "(- 12)"},
     };
-    for (const row& r : rows) EXPECT_EQ(show(r.got), r.want) << r.name;
+    telvo::test::expect_terms(rows);
     EXPECT_TRUE(z::same(z::num(1), z::one()));
     EXPECT_TRUE(z::same(z::intconst("x"), x));
 }
@@ -205,12 +195,7 @@ TEST_F(Z3util, PlainSolverAndOtherBuilders) {
     EXPECT_EQ(Z3_get_ast_kind(z::ctx(), z::eval_func_decl(m, f, {x})), Z3_NUMERAL_AST);
 
     term p = z::bvconst("bp", 8), q = z::bvnum(3, 8);
-    struct row {
-        const char* name;
-        term got;
-        const char* want;
-    };
-    const row rows[] = {
+    const telvo::test::term_case rows[] = {
         {"ite", z::ite(z::boolconst("c"), x, z::one()), "(ite c px 1)"},
         {"shl", z::shl(p, q), "(bvshl bp #x03)"},
         {"ashr", z::ashr(p, q), "(bvashr bp #x03)"},
@@ -223,7 +208,7 @@ TEST_F(Z3util, PlainSolverAndOtherBuilders) {
         {"forall", z::forall({}, x, z::ge(x, x)), "(forall ((px Int)) (>= px px))"},
         {"exists", z::exists({}, x, z::gt(x, z::one())), "(exists ((px Int)) (> px 1))"},
     };
-    for (const row& r : rows) EXPECT_EQ(show(r.got), r.want) << r.name;
+    telvo::test::expect_terms(rows);
 }
 
 // The solver, its parameter set and the objectives' vector are released after
