@@ -110,12 +110,15 @@ term pick_from(const params::t& p, const std::vector<instruction::t>& instrs, st
     return disj(ts);
 }
 
-std::vector<std::pair<term, std::int64_t>> enc_weight_at(const params::t& p, std::int64_t j) {
-    // Each pair says "a cheaper group was chosen"; the weights a choice violates add up to its gas.
+namespace {
+
+// Each pair says "a cheaper group was chosen"; the weights a choice violates add up to its gas.
+std::vector<std::pair<term, std::int64_t>> weights_at(const params::t& p, const params::gas_groups& groups,
+                                                      std::int64_t j) {
     std::vector<std::pair<term, std::int64_t>> out;
     std::int64_t prev_gas = 0;
     std::vector<instruction::t> cheaper;
-    for (const auto& [gas, group] : params::group_instr_by_gas(p)) {
+    for (const auto& [gas, group] : groups) {
         out.emplace_back(pick_from(p, cheaper, j), gas - prev_gas);
         prev_gas = gas;
         cheaper.insert(cheaper.end(), group.begin(), group.end());
@@ -125,10 +128,18 @@ std::vector<std::pair<term, std::int64_t>> enc_weight_at(const params::t& p, std
     return out;
 }
 
+}  // namespace
+
+std::vector<std::pair<term, std::int64_t>> enc_weight_at(const params::t& p, std::int64_t j) {
+    return weights_at(p, params::group_instr_by_gas(p), j);
+}
+
 soft_constraints enc_weight(const params::t& p) {
     check_steps(p);
+    // The groups are the same at every step.
+    const params::gas_groups groups = params::group_instr_by_gas(p);
     soft_constraints s;
-    for (std::int64_t j = 0; j < p.n; ++j) s.push_back(enc_weight_at(p, j));
+    for (std::int64_t j = 0; j < p.n; ++j) s.push_back(weights_at(p, groups, j));
     return s;
 }
 
