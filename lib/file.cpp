@@ -31,14 +31,14 @@ int fd::close() {
 
 void fail(const std::string& what, int err) { throw sys_error(what + ": " + std::strerror(err)); }
 
-long read_some(int d, char* buf, unsigned long size) {
+ssize_t read_some(int d, char* buf, std::size_t size) {
     for (;;) {
         const ssize_t got = ::read(d, buf, size);
         if (got >= 0 || errno != EINTR) return got;
     }
 }
 
-long write_some(int d, const char* buf, unsigned long size) {
+ssize_t write_some(int d, const char* buf, std::size_t size) {
     for (;;) {
         const ssize_t put = ::write(d, buf, size);
         if (put >= 0 || errno != EINTR) return put;
@@ -51,7 +51,7 @@ std::string read_all(const std::string& path) {
     std::string text;
     char buf[65536];
     for (;;) {
-        const long got = read_some(f.get(), buf, sizeof buf);
+        const ssize_t got = read_some(f.get(), buf, sizeof buf);
         if (got < 0) fail(path, errno);
         if (got == 0) return text;
         text.append(buf, static_cast<std::size_t>(got));
@@ -62,7 +62,7 @@ void write_all(const std::string& path, const std::string& data) {
     fd f(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
     if (!f.is_open()) fail(path, errno);
     for (std::size_t done = 0; done < data.size();) {
-        const long put = write_some(f.get(), data.data() + done, data.size() - done);
+        const ssize_t put = write_some(f.get(), data.data() + done, data.size() - done);
         if (put < 0) fail(path, errno);
         done += static_cast<std::size_t>(put);
     }

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <sys/types.h>
+
+#include <cstddef>
 #include <string>
 
 namespace telvo::file {
@@ -29,8 +32,8 @@ private:
 [[noreturn]] void fail(const std::string& what, int err);
 
 /// read(2) and write(2), repeated while a signal interrupts them.
-long read_some(int d, char* buf, unsigned long size);
-long write_some(int d, const char* buf, unsigned long size);
+ssize_t read_some(int d, char* buf, std::size_t size);
+ssize_t write_some(int d, const char* buf, std::size_t size);
 
 /// The whole file; throws sys_error "<path>: <reason>".
 std::string read_all(const std::string& path);

@@ -36,8 +36,6 @@ std::string signal_name(int sig) {
     return "sig" + std::to_string(sig);
 }
 
-[[noreturn]] void fail_sys(const std::string& what, int err) { file::fail(what, err); }
-
 const sigset_t& sigpipe_only() {
     static const sigset_t set = [] {
         sigset_t s;
@@ -54,7 +52,7 @@ void default_sigchld() {
     struct sigaction dfl {};
     dfl.sa_handler = SIG_DFL;
     sigemptyset(&dfl.sa_mask);
-    if (::sigaction(SIGCHLD, &dfl, nullptr) != 0) fail_sys("sigaction", errno);
+    if (::sigaction(SIGCHLD, &dfl, nullptr) != 0) file::fail("sigaction", errno);
 }
 
 // Blocks SIGPIPE for the exchange, so a child that stops reading early shows up
@@ -84,7 +82,7 @@ private:
 // onto 0 and 1 can never clobber one of them.
 void make_pipe(file::fd& rd, file::fd& wr) {
     int p[2];
-    if (::pipe2(p, O_CLOEXEC) != 0) fail_sys("pipe", errno);
+    if (::pipe2(p, O_CLOEXEC) != 0) file::fail("pipe", errno);
     for (int& fd : p) {
         if (fd > 2) continue;
         int moved = ::fcntl(fd, F_DUPFD_CLOEXEC, 3);
@@ -92,7 +90,7 @@ void make_pipe(file::fd& rd, file::fd& wr) {
         ::close(fd);
         if (moved < 0) {
             ::close(p[0] == fd ? p[1] : p[0]);
-            fail_sys("pipe", err);
+            file::fail("pipe", err);
         }
         fd = moved;
     }
@@ -119,7 +117,7 @@ pid_t spawn_shell(const std::string& command_line, int child_in, int child_out, 
     int rc = posix_spawn(&pid, "/bin/sh", &actions, &attr, const_cast<char* const*>(argv), environ);
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attr);
-    if (rc != 0) fail_sys("/bin/sh", rc);
+    if (rc != 0) file::fail("/bin/sh", rc);
     return pid;
 }
 
@@ -150,7 +148,7 @@ public:
     // its own end: a child may close its output and still read the rest of its input.
     std::string exchange(const std::string& input) {
         if (::fcntl(to_child_.get(), F_SETFL, ::fcntl(to_child_.get(), F_GETFL) | O_NONBLOCK) != 0)
-            fail_sys("pipe", errno);
+            file::fail("pipe", errno);
         std::string answer;
         std::size_t written = 0;
         if (input.empty()) to_child_.reset();
@@ -162,10 +160,10 @@ public:
             pollfd* wr = to_child_.get() >= 0 ? &(fds[n++] = {to_child_.get(), POLLOUT, 0}) : nullptr;
             if (::poll(fds, n, -1) < 0) {
                 if (errno == EINTR) continue;
-                fail_sys("poll", errno);
+                file::fail("poll", errno);
             }
             if (wr && wr->revents != 0) {
-                const long w =
+                const ssize_t w =
                     file::write_some(to_child_.get(), input.data() + written, input.size() - written);
                 if (w > 0) {
                     written += static_cast<std::size_t>(w);
@@ -173,17 +171,17 @@ public:
                 } else if (w < 0 && errno == EPIPE) {
                     to_child_.reset();  // the child has stopped reading; its answer still counts
                 } else if (w < 0 && errno != EAGAIN) {
-                    fail_sys("pipe", errno);
+                    file::fail("pipe", errno);
                 }
             }
             if (rd && rd->revents != 0) {
-                const long r = file::read_some(from_child_.get(), buf, sizeof buf);
+                const ssize_t r = file::read_some(from_child_.get(), buf, sizeof buf);
                 if (r > 0) {
                     answer.append(buf, static_cast<std::size_t>(r));
                 } else if (r == 0) {
                     from_child_.reset();
                 } else if (errno != EAGAIN) {
-                    fail_sys("pipe", errno);
+                    file::fail("pipe", errno);
                 }
             }
         }
@@ -196,7 +194,7 @@ public:
         while (::waitpid(pid_, &status, 0) < 0) {
             if (errno != EINTR) {
                 pid_ = -1;  // nothing left to reap
-                fail_sys("waitpid", errno);
+                file::fail("waitpid", errno);
             }
         }
         pid_ = -1;
