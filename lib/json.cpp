@@ -12,9 +12,10 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <limits>
 #include <sstream>
+#include <stdexcept>
+#include <string_view>
 
 namespace telvo::json {
 
@@ -120,33 +121,38 @@ value value::object(std::vector<std::pair<std::string, value>> v) {
 
 namespace {
 
-bool is_integer_literal(const std::string& raw) { return raw.find_first_of(".eE") == std::string::npos; }
+bool is_integer_literal(std::string_view raw) { return raw.find_first_of(".eE") == std::string_view::npos; }
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
-// End of the JSON number token starting at `at` (longest match), or `at` if none.
+constexpr std::size_t npos = std::string::npos;
+
+// End of the number token that nlohmann's lexer reads from `at`, state by state as
+// it reads it; npos where the lexer stops inside the token with an error.
 std::size_t number_end(const std::string& text, std::size_t at) {
     const std::size_t n = text.size();
     std::size_t j = at;
+    auto digit_at = [&](std::size_t k) { return k < n && is_digit(text[k]); };
+    auto skip_digits = [&] {
+        while (digit_at(j)) ++j;
+    };
     if (text[j] == '-') ++j;
     if (j < n && text[j] == '0') {
         ++j;
-    } else if (j < n && is_digit(text[j])) {
-        while (j < n && is_digit(text[j])) ++j;
+    } else if (digit_at(j)) {
+        skip_digits();
     } else {
-        return at;
+        return npos;
     }
-    if (j + 1 < n && text[j] == '.' && is_digit(text[j + 1])) {
-        j += 2;
-        while (j < n && is_digit(text[j])) ++j;
+    if (j < n && text[j] == '.') {
+        if (!digit_at(++j)) return npos;
+        skip_digits();
     }
     if (j < n && (text[j] == 'e' || text[j] == 'E')) {
-        std::size_t k = j + 1;
-        if (k < n && (text[k] == '+' || text[k] == '-')) ++k;
-        if (k < n && is_digit(text[k])) {
-            j = k;
-            while (j < n && is_digit(text[j])) ++j;
-        }
+        ++j;
+        if (j < n && (text[j] == '+' || text[j] == '-')) ++j;
+        if (!digit_at(j)) return npos;
+        skip_digits();
     }
     return j;
 }
@@ -158,27 +164,40 @@ bool beyond_double(const std::string& raw) {
     return std::isinf(::strtod_l(raw.c_str(), nullptr, c_locale));
 }
 
-// A number token nlohmann would reject for its magnitude, hidden from it behind
-// a placeholder of the same length so that every position stays true.
-struct big_number {
-    std::size_t ordinal;  // among all number tokens, in document order
+// A number the library holds, of the token's length. Every token the lexer ends
+// stops before a byte that is no digit, and a digit is all that continues an
+// exponent: so the lexer ends the stand-in at the same byte, whatever follows.
+std::string stand_in(std::string_view raw) {
+    std::string s = raw[0] == '-' ? "-0e" : "0e";
+    // A token beyond double range has at least five bytes ("2e308").
+    s.append(raw.size() - s.size(), '0');
+    return s;
+}
+
+// The lexer would take a NUL for the end of the input; this byte it rejects as
+// it rejects a NUL, at the same place.
+constexpr char nul_stand_in = '\x01';
+
+// One number token, in the order the lexer meets them.
+struct number_token {
     std::size_t at;
-    std::string raw;
+    std::size_t size;
+    bool big;  // beyond double range: the lexer reads a stand-in
 };
 
-// What the lexer must not see of the file, and the text it gets instead.
+// The text the lexer reads: the file's bytes, with stand-ins of the same length
+// where the file holds what the library cannot, so every position stays true.
 struct prepared {
-    std::string text;  // with placeholders; set only if there are big numbers
-    std::vector<big_number> big;
-    std::size_t nul_at = std::string::npos;  // first NUL outside string literals
+    std::string text;
+    std::vector<number_token> numbers;
+    bool changed = false;
 };
 
-// Finds the tokens by the lexer's own rules; where the text breaks them, the
-// lexer stops with an error before the two readings part.
+// Finds the tokens by the lexer's own rules. Where the text breaks them, the lexer
+// stops with an error, at the latest where the scan stops, and nothing after counts.
 prepared prepare(const std::string& text) {
-    prepared p;
+    prepared p{text, {}, false};
     const std::size_t n = text.size();
-    std::size_t ordinal = 0;
     for (std::size_t i = 0; i < n;) {
         const char c = text[i];
         if (c == '"') {
@@ -186,57 +205,32 @@ prepared prepare(const std::string& text) {
                 if (text[i] == '\\') ++i;
             ++i;
         } else if (c == '\0') {
-            // Read as an error at the latest here, so nothing after it counts.
-            p.nul_at = i;
+            p.text[i] = nul_stand_in;
+            p.changed = true;
             break;
         } else if (c == '-' || is_digit(c)) {
             const std::size_t end = number_end(text, i);
-            if (end == i) {
-                ++i;
-                continue;
+            if (end == npos) break;
+            const std::string raw = text.substr(i, end - i);
+            const bool big = beyond_double(raw);
+            if (big) {
+                p.text.replace(i, raw.size(), stand_in(raw));
+                p.changed = true;
             }
-            std::string raw = text.substr(i, end - i);
-            if (beyond_double(raw)) p.big.push_back({ordinal, i, std::move(raw)});
-            ++ordinal;
+            p.numbers.push_back({i, raw.size(), big});
             i = end;
         } else {
             ++i;
         }
     }
-    if (!p.big.empty()) {
-        p.text = text;
-        for (const auto& b : p.big) {
-            // At least "1e309" long, so both forms fit.
-            const bool minus = b.raw[0] == '-';
-            std::string stand_in = minus ? "-0." : "0.";
-            stand_in.append(b.raw.size() - stand_in.size(), '0');
-            p.text.replace(b.at, b.raw.size(), stand_in);
-        }
-    }
     return p;
 }
 
-// Gives the text byte by byte, but the NUL at `nul_at` as a character code that
-// is no byte: the lexer takes a NUL byte for the end of the input, and any
-// other code for a character out of place, shown as <U+0000> all the same.
-class text_input {
-public:
-    using char_type = char;
-
-    text_input(const std::string& text, std::size_t nul_at) : text_(text), nul_at_(nul_at) {}
-
-    std::char_traits<char>::int_type get_character() {
-        if (at_ >= text_.size()) return std::char_traits<char>::eof();
-        const std::size_t n = at_++;
-        if (n == nul_at_) return 0x100;
-        return std::char_traits<char>::to_int_type(text_[n]);
-    }
-
-private:
-    const std::string& text_;
-    std::size_t nul_at_;
-    std::size_t at_ = 0;
-};
+// The lexer met a number other than the one the scan found: no value may land
+// in another's place.
+[[noreturn]] void out_of_step() {
+    throw std::logic_error("JSON reader: the lexer's tokens are out of step with the reader's");
+}
 
 // nlohmann's rendering of the bytes read for an error message.
 std::string shown(unsigned char c) {
@@ -258,17 +252,19 @@ public:
     bool null() override { return add(value::null()); }
     bool boolean(bool v) override { return add(value::boolean(v)); }
     bool number_integer(number_integer_t v) override {
-        if (const big_number* b = next_number()) return add_big(*b);
+        check_integer(v);
         if (v < int_min || v > int_max) return add(value::big_integer(std::to_string(v)));
         return add(value::integer(v));
     }
     bool number_unsigned(number_unsigned_t v) override {
-        if (const big_number* b = next_number()) return add_big(*b);
+        check_integer(v);
         if (v > static_cast<number_unsigned_t>(int_max)) return add(value::big_integer(std::to_string(v)));
         return add(value::integer(static_cast<std::int64_t>(v)));
     }
     bool number_float(number_float_t v, const string_t& raw) override {
-        if (const big_number* b = next_number()) return add_big(*b);
+        const number_token& t = next_number();
+        if (raw != prepared_.text.substr(t.at, t.size)) out_of_step();
+        if (t.big) return add_big(original_.substr(t.at, t.size));
         if (is_integer_literal(raw)) return add(value::big_integer(raw));
         return add(value::floating(v));
     }
@@ -289,34 +285,49 @@ public:
     }
     bool end_array() override { return close(); }
     bool parse_error(std::size_t position, const std::string& last_read,
-                     const nlohmann::detail::exception& ex) override {
+                     const nlohmann::json::exception& ex) override {
         error_text = ex.what();
-        if (!prepared_.big.empty()) show_original(position, last_read);
+        if (prepared_.changed) show_original(position, last_read);
         return false;
+    }
+
+    // After a whole text is read: every number the scan found was met.
+    void check_all_met() const {
+        if (numbers_ != prepared_.numbers.size()) out_of_step();
     }
 
 private:
     const std::string& original_;
     const prepared& prepared_;
     std::size_t numbers_ = 0;
-    std::size_t next_big_ = 0;
     std::vector<value> stack_;
     std::vector<std::string> keys_;
 
-    const big_number* next_number() {
-        const std::size_t ordinal = numbers_++;
-        if (next_big_ < prepared_.big.size() && prepared_.big[next_big_].ordinal == ordinal)
-            return &prepared_.big[next_big_++];
-        return nullptr;
+    const number_token& next_number() {
+        if (numbers_ == prepared_.numbers.size()) out_of_step();
+        return prepared_.numbers[numbers_++];
     }
-    bool add_big(const big_number& b) {
-        if (is_integer_literal(b.raw)) return add(value::big_integer(b.raw));
+    // An integer event is the literal itself: JSON allows no leading zero, so
+    // its text is the value's, but for "-0".
+    template <class I>
+    void check_integer(I v) {
+        const number_token& t = next_number();
+        const std::string_view raw = std::string_view(prepared_.text).substr(t.at, t.size);
+        const std::string text = std::to_string(v);
+        if (t.big || !(raw == text || (raw == "-0" && text == "0"))) out_of_step();
+    }
+    bool add_big(const std::string& raw) {
+        if (is_integer_literal(raw)) return add(value::big_integer(raw));
         const double inf = std::numeric_limits<double>::infinity();
-        return add(value::floating(b.raw[0] == '-' ? -inf : inf));
+        return add(value::floating(raw[0] == '-' ? -inf : inf));
     }
 
-    // The bytes the message quotes may include a placeholder: quote the file's.
+    // The bytes the message quotes may include a stand-in: quote the file's.
     void show_original(std::size_t position, const std::string& last_read) {
+        // Only the lexer's own errors quote what it read.
+        const std::string from = "; last read: '" + last_read + "'";
+        const std::size_t at = error_text.find(from);
+        if (at == npos) return;
         const std::string& text = prepared_.text;
         const std::size_t end = std::min(position, text.size());
         std::size_t start = end;
@@ -324,17 +335,14 @@ private:
         while (left > 0 && start > 0) {
             const std::string piece = shown(static_cast<unsigned char>(text[start - 1]));
             if (piece.size() > left || last_read.compare(left - piece.size(), piece.size(), piece) != 0)
-                return;
+                out_of_step();
             left -= piece.size();
             --start;
         }
-        if (left != 0) return;
+        if (left != 0) out_of_step();
         std::string file_bytes;
         for (std::size_t n = start; n < end; ++n)
             file_bytes += shown(static_cast<unsigned char>(original_[n]));
-        const std::string from = "; last read: '" + last_read + "'";
-        const std::size_t at = error_text.find(from);
-        if (at == std::string::npos) return;
         error_text.replace(at, from.size(), "; last read: '" + file_bytes + "'");
     }
 
@@ -361,11 +369,9 @@ private:
 value parse(const std::string& text) {
     const prepared p = prepare(text);
     builder b(text, p);
-    const std::string& input = p.big.empty() ? text : p.text;
-    // The library's parser itself: its front door reads a NUL byte as the end.
-    nlohmann::detail::parser<nlohmann::json, text_input> reader(text_input(input, p.nul_at));
-    const bool ok = reader.sax_parse(&b, true);
-    if (!ok) throw json_error(b.error_text.empty() ? "invalid JSON" : b.error_text);
+    if (!nlohmann::json::sax_parse(p.text, &b))
+        throw json_error(b.error_text.empty() ? "invalid JSON" : b.error_text);
+    b.check_all_met();
     return std::move(b.result);
 }
 

@@ -222,6 +222,10 @@ TEST(CliE2e, DeepNulAndHugeNumberBlocksEndTheRunWithTheReport) {
              "(Json_error \"[json.exception.parse_error.101] parse error at line 14, column 1: syntax error "
              "while parsing value - invalid literal; last read: '3}<U+000A>  ]<U+000A>}<U+000A><U+0000>'; "
              "expected end of input\")")},
+        {"[1e400e5]",
+         uncaught("(Json_error \"[json.exception.parse_error.101] parse error at line 1, column 7: "
+                  "syntax error while parsing array - invalid literal; last read: '1e400e'; "
+                  "expected ']'\")")},
     };
     for (const auto& r : rows) {
         scratch s;

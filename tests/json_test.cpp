@@ -41,6 +41,14 @@ std::string nested(std::size_t depth, const std::string& inner) {
     return std::string(depth, '[') + inner + std::string(depth, ']');
 }
 
+// {"a":{"a":...{"a":1}...}}
+std::string nested_objects(std::size_t depth) {
+    std::string out;
+    out.reserve(depth * 6 + 1);
+    for (std::size_t n = 0; n < depth; ++n) out += R"({"a":)";
+    return out + "1" + std::string(depth, '}');
+}
+
 // The reader's error text for the block, or "" if it reads.
 std::string params_error(const std::string& text) {
     auto r = telvo::user_params::user_params_of_json(telvo::json::parse(text));
@@ -132,6 +140,7 @@ TEST(Json, MillionLevelsAreReadCopiedWrittenAndFreed) {
         {nested(depth, "")},
         {R"({"src_ws":)" + nested(depth, "1") + "}"},
         {"[" + nested(depth, R"({"a":null})") + ",2]"},
+        {R"({"vars":)" + nested_objects(depth) + "}"},
     };
     for (const auto& r : rows) {
         value v = telvo::json::parse(r.text);
@@ -279,4 +288,55 @@ TEST(Json, BigLiteralsThroughTheBlockReader) {
     EXPECT_EQ(float_error, "User_params.user_params.k");
     for (const char* text : {"1e400", "-1e400", "1.5e400"})
         EXPECT_EQ(params_error(block_with("max_sk_sz", text)), float_error) << text;
+}
+
+TEST(Json, BigNumbersEndWhereTheLexerEndsThem) {
+    const std::string head = "[json.exception.parse_error.101] parse error at line 1, ";
+    const std::string d = "1" + std::string(399, '7');
+    struct row {
+        std::string text;
+        std::string want;  // the compact text read, or the error
+    };
+    const row rows[] = {
+        // An exponent glued to a big number's exponent is no part of it.
+        {"[1e400e5]", head + "column 7: syntax error while parsing array - invalid literal; last read: "
+                             "'1e400e'; expected ']'"},
+        {"-1E999E+5", head + "column 7: syntax error while parsing value - invalid literal; last read: "
+                             "'-1E999E'; expected end of input"},
+        {"0.1e400e1", head + "column 8: syntax error while parsing value - invalid literal; last read: "
+                             "'0.1e400e'; expected end of input"},
+        {"1e400E+5", head + "column 6: syntax error while parsing value - invalid literal; last read: "
+                            "'1e400E'; expected end of input"},
+        {"[1e400e5, 7, 1e400, 8]", head + "column 7: syntax error while parsing array - invalid literal; "
+                                          "last read: '1e400e'; expected ']'"},
+        {"[1e400e]", head + "column 7: syntax error while parsing array - invalid literal; last read: "
+                            "'1e400e'; expected ']'"},
+        // A big integer followed by a point, an exponent or a letter.
+        {"[" + d + ".]", head +
+                             "column 403: syntax error while parsing value - invalid number; expected "
+                             "digit after '.'; last read: '" +
+                             d + ".]'"},
+        {"[" + d + "e]", head +
+                             "column 403: syntax error while parsing value - invalid number; expected "
+                             "'+', '-', or digit after exponent; last read: '" +
+                             d + "e]'"},
+        {"[" + d + "x]", head +
+                             "column 402: syntax error while parsing array - invalid literal; last read: '" +
+                             d + "x'; expected ']'"},
+        {"[1 1e400]", head + "column 8: syntax error while parsing array - unexpected number literal; "
+                             "expected ']'"},
+        // Values keep their places, whatever stands before a big one.
+        {"[-1, 1e400, 7, -" + d + ", 8, " + d + ".5e-2, -0]", "[-1,inf,7,-" + d + ",8,inf,0]"},
+        {"[1e400, 7, 1e400, 8]", "[inf,7,inf,8]"},
+        {R"({"a": -2, "b": [-1E999, 3], "c": 1e-400})", R"({"a":-2,"b":[-inf,3],"c":0})"},
+    };
+    for (const auto& r : rows) {
+        std::string got;
+        try {
+            got = telvo::json::to_string(telvo::json::parse(r.text));
+        } catch (const telvo::json_error& e) {
+            got = e.what();
+        }
+        EXPECT_EQ(got, r.want) << r.text.substr(0, 30);
+    }
 }
