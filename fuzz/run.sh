@@ -10,7 +10,7 @@ cd "$(dirname "$0")/.."
 seconds=${1:-0}
 shift || true
 harnesses=("$@")
-[ ${#harnesses[@]} -gt 0 ] || harnesses=(json_block cmdline sexp answer_z3 answer_bclt answer_oms)
+[ ${#harnesses[@]} -gt 0 ] || harnesses=(json_block json_diff cmdline sexp answer_z3 answer_bclt answer_oms)
 
 bash tools/install clang libclang-rt-14-dev cmake make pkg-config libz3-dev libgmp-dev nlohmann-json3-dev
 
