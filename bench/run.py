@@ -23,8 +23,8 @@ TIMEOUT = 124  # exit status of timeout(1) when the limit is reached
 
 
 def ensure_tools():
-    subprocess.run(["bash", os.path.join(ROOT, "tools", "install"), "hyperfine", "time", "z3", "gcc"], check=True,
-                   stdin=subprocess.DEVNULL)
+    subprocess.run(["bash", os.path.join(ROOT, "tools", "apt-install"), "hyperfine", "time", "z3", "gcc"],
+                   check=True, stdin=subprocess.DEVNULL)
 
 
 def build_timer(work):

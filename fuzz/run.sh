@@ -12,11 +12,10 @@ shift || true
 harnesses=("$@")
 [ ${#harnesses[@]} -gt 0 ] || harnesses=(json_block json_diff cmdline sexp answer_z3 answer_bclt answer_oms)
 
-bash tools/install clang libclang-rt-14-dev cmake make pkg-config libz3-dev libgmp-dev nlohmann-json3-dev
+bash tools/apt-install clang libclang-rt-14-dev cmake make pkg-config libz3-dev libgmp-dev nlohmann-json3-dev
 
-cmake -S . -B build-fuzz -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DTELVO_FUZZ=ON -DBUILD_TESTING=OFF >/dev/null
-cmake --build build-fuzz -j "$(nproc)" >/dev/null
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz -j "$(nproc)" >/dev/null
 
 export ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 pids=()

@@ -1,5 +1,8 @@
 #include "consts.hpp"
 
+#include "failure.hpp"
+#include "quoting.hpp"
+
 namespace telvo::consts {
 
 namespace {

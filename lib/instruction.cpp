@@ -3,6 +3,7 @@
 #include "consts.hpp"
 #include "failure.hpp"
 #include "helper.hpp"
+#include "quoting.hpp"
 #include "sk_util.hpp"
 
 #include <algorithm>

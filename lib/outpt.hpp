@@ -1,22 +1,19 @@
 #pragma once
 
-#include "outpt_scan.hpp"
 #include "outpt_sexp.hpp"
 #include "params.hpp"
 #include "print_trgt.hpp"
 #include "z3util.hpp"
 
-#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
-#include <vector>
 
-// The one header of the module for callers; the answer scanner and the s-expression
-// reader have headers of their own, included here.
+// The module's header for callers; the answer scanner and the solvers' grammars have
+// headers of their own, for the answer decoding and its tests.
 
 namespace telvo::outpt {
 
@@ -98,7 +95,7 @@ std::string show_rslt(const rslt& r);
 // ---------------------------------------------------------------------------
 // Solver answers
 
-/// What an answer says, before its model is decoded.
+/// What an answer says, before its model is decoded; the grammars' scans tell it.
 enum class form { unmatched, optimal, feasible, no_model };
 
 struct answer_form {

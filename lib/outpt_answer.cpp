@@ -1,134 +1,62 @@
 #include "failure.hpp"
 #include "outpt.hpp"
 #include "outpt_grammar.hpp"
+#include "outpt_scan.hpp"
+#include "outpt_sexp.hpp"
+#include "print_trgt.hpp"
 
+#include <cstddef>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
 #include <utility>
+#include <vector>
 
-// The solvers' answer grammars and the decoding of their models into records.
+// Answers read by their solvers' grammars, and their models decoded into records.
 
 namespace telvo::outpt {
 
-namespace grammar {
-
-// Where several rows match, the longest match wins; rows that could tie on one text
-// should mean the same, so that the order of the rows never decides an answer.
-const scan_table<head> z3_head = {
-    {{lit("sat"), ws_star, lit("(objectives"), ws_star, lit("(gas"), ws_star}, head::optimal},
-    {{lit("unknown"), ws_star, lit("(objectives"), ws_star, lit("(gas"), ws_star, lit("(interval"), ws_star,
-      digit_plus},
-     head::feasible},
-    {{lit("timeout")}, head::no_model},
-};
-const scan_table<z3_tail> z3_after_upper = {
-    {{ws_star, lit(")"), ws_star, lit(")"), ws_star, lit(")"), ws_star, lit("(model")}, z3_tail::model},
-    {{ws_star, lit(")"), ws_star, lit(")"), ws_star, lit(")"), ws_star, lit("(error")}, z3_tail::error},
-    // Newer Z3 executables print the model as a bare list of define-fun entries.
-    {{ws_star, lit(")"), ws_star, lit(")"), ws_star, lit(")"), ws_star, lit("("), ws_star, lit("(")},
-     z3_tail::model},
-};
-
-const scan_table<head> bclt_head = {
-    {{ws_star, lit("(optimal"), ws_star}, head::optimal},
-    {{ws_star, lit("(cost"), ws_star}, head::feasible},
-    {{ws_star, lit("unknown")}, head::no_model},
-};
-
-const scan_table<head> oms_head = {
-    {{lit("sat"), ws_star, lit("(objectives"), ws_star, lit("(gas"), ws_star}, head::optimal},
-    {{ws_star, lit("(objectives"), ws_star, lit("(gas "), digit_plus, lit("), partial search, range: ["),
-      ws_star, digit_plus},
-     head::feasible},
-    {{ws_star, lit("(objectives"), ws_star, lit("(gas unknown), range: [ 0, +INF ]")}, head::no_model},
-};
-
-}  // namespace grammar
-
 namespace {
-
-using grammar::head;
-using grammar::z3_tail;
-
-// Text that must follow at a fixed point of an answer; what it is matters no further.
-const pattern z3_after_optimum[] = {
-    {ws_star, lit(")"), ws_star, lit(")")},
-};
-const pattern z3_before_upper[] = {
-    {ws_star},
-};
-const pattern bclt_after_value[] = {
-    {ws_star, lit(")"), ws_star},
-};
-const pattern oms_after_optimum[] = {
-    {ws_star, lit(")"), ws_star, lit(")"), ws_star},
-};
-const pattern oms_before_upper[] = {
-    {lit(","), ws_star},
-};
-const pattern oms_after_upper[] = {
-    {ws_star, lit("]"), ws_star, lit(")"), ws_star},
-};
 
 void expect(scan_buffer& buf, std::span<const pattern> patterns) {
     if (!scan(buf, patterns)) throw failure("Parse error.");
 }
 
-// A cost that is stepped over, its closing text, and the model that follows.
-answer_form valued(scan_buffer& buf, std::span<const pattern> closing, form f) {
+// A value that is stepped over, the closing text, and the model that follows.
+answer_form closed(scan_buffer& buf, const grammar::closing& c) {
+    if (!c.before_value.empty()) expect(buf, c.before_value);
     parse_int(buf);
-    expect(buf, closing);
-    return {f, parse_remainder(buf)};
+    const std::size_t before = buf.pos();
+    const std::optional<form> f = c.after_value.scan(buf);
+    if (!f) throw failure("Parse error.");
+    if (*f == form::no_model) return {form::no_model, {}};
+    std::string model;
+    if (c.reads_model_opening) {
+        const std::string_view text = buf.text().substr(before, buf.pos() - before);
+        model = text.substr(text.find('('));
+    }
+    return {*f, model + parse_remainder(buf)};
+}
+
+answer_form classify(std::string_view answer, const grammar::answer_grammar& g) {
+    scan_buffer buf(answer);
+    const std::optional<form> f = g.head.scan(buf);
+    if (!f) return {};
+    switch (*f) {
+    case form::optimal: return closed(buf, g.optimal);
+    case form::feasible: return closed(buf, g.feasible);
+    case form::no_model:
+    case form::unmatched: break;
+    }
+    return {*f, {}};
 }
 
 }  // namespace
 
-answer_form classify_z3(std::string_view answer) {
-    scan_buffer buf(answer);
-    const std::optional<head> h = grammar::z3_head.scan(buf);
-    if (!h) return {};
-    switch (*h) {
-    case head::optimal: return valued(buf, z3_after_optimum, form::optimal);
-    case head::feasible: {
-        scan(buf, z3_before_upper);
-        parse_int(buf);
-        const std::size_t before = buf.pos();
-        const std::optional<z3_tail> tail = grammar::z3_after_upper.scan(buf);
-        if (!tail) throw failure("Parse error.");
-        switch (*tail) {
-        case z3_tail::error: return {form::no_model, {}};
-        case z3_tail::model: break;
-        }
-        // The scan consumed the model's opening; the model text starts with it again.
-        const std::string_view closed = buf.text().substr(before, buf.pos() - before);
-        return {form::feasible, std::string(closed.substr(closed.find('('))) + parse_remainder(buf)};
-    }
-    case head::no_model: return {form::no_model, {}};
-    }
-    return {};
-}
-
-answer_form classify_bclt(std::string_view answer) {
-    scan_buffer buf(answer);
-    const std::optional<head> h = grammar::bclt_head.scan(buf);
-    if (!h) return {};
-    switch (*h) {
-    case head::optimal: return valued(buf, bclt_after_value, form::optimal);
-    case head::feasible: return valued(buf, bclt_after_value, form::feasible);
-    case head::no_model: return {form::no_model, {}};
-    }
-    return {};
-}
-
-answer_form classify_oms(std::string_view answer) {
-    scan_buffer buf(answer);
-    const std::optional<head> h = grammar::oms_head.scan(buf);
-    if (!h) return {};
-    switch (*h) {
-    case head::optimal: return valued(buf, oms_after_optimum, form::optimal);
-    case head::feasible: expect(buf, oms_before_upper); return valued(buf, oms_after_upper, form::feasible);
-    case head::no_model: return {form::no_model, {}};
-    }
-    return {};
-}
+answer_form classify_z3(std::string_view answer) { return classify(answer, grammar::z3); }
+answer_form classify_bclt(std::string_view answer) { return classify(answer, grammar::bclt); }
+answer_form classify_oms(std::string_view answer) { return classify(answer, grammar::oms); }
 
 namespace {
 

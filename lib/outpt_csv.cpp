@@ -1,5 +1,5 @@
-#include "failure.hpp"
 #include "outpt.hpp"
+#include "quoting.hpp"
 
 #include <cmath>
 #include <cstdio>

@@ -7,7 +7,6 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 // Answer scanning: the patterns that solver answers are matched against.
@@ -25,15 +24,10 @@ struct item {
     std::string_view text;
 };
 constexpr item lit(std::string_view text) { return {cls::lit, rep::one, text}; }
-inline constexpr item ws{cls::ws, rep::one, {}};
 inline constexpr item ws_star{cls::ws, rep::star, {}};
-inline constexpr item ws_plus{cls::ws, rep::plus, {}};
 inline constexpr item digit{cls::digit, rep::one, {}};
-inline constexpr item digit_star{cls::digit, rep::star, {}};
 inline constexpr item digit_plus{cls::digit, rep::plus, {}};
-inline constexpr item any{cls::any, rep::one, {}};
 inline constexpr item any_star{cls::any, rep::star, {}};
-inline constexpr item any_plus{cls::any, rep::plus, {}};
 
 bool is_ws(unsigned char c);
 
@@ -87,8 +81,7 @@ struct scan_row {
 template <typename Outcome>
 class scan_table {
 public:
-    scan_table(std::initializer_list<scan_row<Outcome>> rows) : scan_table(std::vector(rows)) {}
-    explicit scan_table(std::vector<scan_row<Outcome>> rows) : rows_(std::move(rows)) {
+    scan_table(std::initializer_list<scan_row<Outcome>> rows) : rows_(rows) {
         patterns_.reserve(rows_.size());
         for (const scan_row<Outcome>& r : rows_) patterns_.push_back(r.pat);
     }

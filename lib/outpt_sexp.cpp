@@ -1,6 +1,7 @@
 #include "outpt_sexp.hpp"
 
 #include "failure.hpp"
+#include "quoting.hpp"
 
 #include <optional>
 #include <utility>

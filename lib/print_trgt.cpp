@@ -4,6 +4,7 @@
 #include "failure.hpp"
 #include "ints.hpp"
 #include "json_record.hpp"
+#include "quoting.hpp"
 
 #include <array>
 

@@ -1,6 +1,8 @@
 #include "z3util.hpp"
 
+#include "failure.hpp"
 #include "ints.hpp"
+#include "quoting.hpp"
 
 namespace telvo::z3util {
 

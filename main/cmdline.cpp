@@ -2,6 +2,7 @@
 
 #include "failure.hpp"
 #include "ints.hpp"
+#include "quoting.hpp"
 
 #include <algorithm>
 #include <optional>

@@ -3,10 +3,12 @@
 #include "child.hpp"
 #include "cmdline.hpp"
 #include "enc.hpp"
+#include "failure.hpp"
 #include "instruction.hpp"
 #include "json.hpp"
 #include "params.hpp"
 #include "print_trgt.hpp"
+#include "quoting.hpp"
 #include "z3util.hpp"
 
 #include <z3.h>

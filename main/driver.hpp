@@ -1,7 +1,6 @@
 #pragma once
 
 #include "cmdline.hpp"
-#include "failure.hpp"
 #include "outpt.hpp"
 #include "user_params.hpp"
 

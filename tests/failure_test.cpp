@@ -1,5 +1,7 @@
 #include "failure.hpp"
 
+#include "quoting.hpp"
+
 #include <gtest/gtest.h>
 
 using namespace telvo;

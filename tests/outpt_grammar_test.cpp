@@ -2,6 +2,7 @@
 
 #include "failure.hpp"
 #include "outpt.hpp"
+#include "outpt_scan.hpp"
 #include "test_util.hpp"
 
 #include <gtest/gtest.h>
@@ -234,27 +235,27 @@ TEST(OutptGrammar, EachRowMeansItsOwnOutcome) {
     using namespace telvo::outpt::grammar;
     check_table("z3_head", z3_head,
                 {
-                    {"sat (objectives (gas 5)) (model)", head::optimal},
-                    {"unknown (objectives (gas (interval 3 5))) (model)", head::feasible},
-                    {"timeout", head::no_model},
+                    {"sat (objectives (gas 5)) (model)", form::optimal},
+                    {"unknown (objectives (gas (interval 3 5))) (model)", form::feasible},
+                    {"timeout", form::no_model},
                 });
     check_table("z3_after_upper", z3_after_upper,
                 {
-                    {")))\n(model (define-fun t_0 () Int 3))", z3_tail::model},
-                    {"))) (error \"out of memory\")", z3_tail::error},
-                    {")\n)\n)\n(\n  (define-fun t_0 () Int 3))", z3_tail::model},
+                    {")))\n(model (define-fun t_0 () Int 3))", form::feasible},
+                    {"))) (error \"out of memory\")", form::no_model},
+                    {")\n)\n)\n(\n  (define-fun t_0 () Int 3))", form::feasible},
                 });
     check_table("bclt_head", bclt_head,
                 {
-                    {"(optimal 11) M", head::optimal},
-                    {"(cost 11) M", head::feasible},
-                    {"\nunknown", head::no_model},
+                    {"(optimal 11) M", form::optimal},
+                    {"(cost 11) M", form::feasible},
+                    {"\nunknown", form::no_model},
                 });
     check_table("oms_head", oms_head,
                 {
-                    {"sat (objectives (gas 7)) M", head::optimal},
-                    {"(objectives (gas 9), partial search, range: [ 4, 9 ]) M", head::feasible},
-                    {"(objectives (gas unknown), range: [ 0, +INF ]", head::no_model},
+                    {"sat (objectives (gas 7)) M", form::optimal},
+                    {"(objectives (gas 9), partial search, range: [ 4, 9 ]) M", form::feasible},
+                    {"(objectives (gas unknown), range: [ 0, +INF ]", form::no_model},
                 });
 }
 

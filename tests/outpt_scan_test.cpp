@@ -1,5 +1,6 @@
+#include "outpt_scan.hpp"
+
 #include "failure.hpp"
-#include "outpt.hpp"
 #include "test_util.hpp"
 
 #include <gtest/gtest.h>
