@@ -225,11 +225,29 @@ std::string exec_slvr(bool tolerate, const std::string& command_line, const std:
     return answer;
 }
 
-double children_cpu_time() {
+namespace {
+
+rusage children_usage() {
     rusage ru{};
     ::getrusage(RUSAGE_CHILDREN, &ru);
-    return static_cast<double>(ru.ru_utime.tv_sec) + static_cast<double>(ru.ru_utime.tv_usec) / 1e6 +
-           static_cast<double>(ru.ru_stime.tv_sec) + static_cast<double>(ru.ru_stime.tv_usec) / 1e6;
+    return ru;
+}
+
+}  // namespace
+
+children_cpu_timer::children_cpu_timer() {
+    const rusage ru = children_usage();
+    user_ = ru.ru_utime;
+    sys_ = ru.ru_stime;
+}
+
+double children_cpu_timer::seconds() const {
+    const rusage ru = children_usage();
+    timeval user{}, sys{};
+    timersub(&ru.ru_utime, &user_, &user);
+    timersub(&ru.ru_stime, &sys_, &sys);
+    return static_cast<double>(user.tv_sec) + static_cast<double>(user.tv_usec) / 1e6 +
+           static_cast<double>(sys.tv_sec) + static_cast<double>(sys.tv_usec) / 1e6;
 }
 
 }  // namespace telvo::main

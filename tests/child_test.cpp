@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
@@ -17,6 +18,8 @@
 namespace drv = telvo::main;
 
 namespace {
+
+const std::string standins = std::string(TELVO_TESTS_DIR) + "/standins/";
 
 std::size_t open_fds() {
     std::size_t n = 0;
@@ -88,13 +91,17 @@ TEST(ExecSlvr, ExitStatus) {
               "(Exit_non_zero 1)");
 }
 
-TEST(ExecSlvr, ChildCpuTimeCountsWorkNotSleep) {
-    const double t0 = drv::children_cpu_time();
+// The timer counts the children reaped since its making, by their CPU time and not
+// by how long they took; the stand-in works until its own clock shows `ticks`.
+TEST(ExecSlvr, ChildCpuTimerCountsTheWorkOfChildrenReapedSinceItsMaking) {
+    const long ticks = ::sysconf(_SC_CLK_TCK) * 3 / 10;
+    const double work = static_cast<double>(ticks) / static_cast<double>(::sysconf(_SC_CLK_TCK));
+    const drv::children_cpu_timer all;
+    drv::exec_slvr(false, "sh " + standins + "busy.sh " + std::to_string(ticks), "");
+    const drv::children_cpu_timer since;
     drv::exec_slvr(false, "sleep 0.3", "");
-    const double t1 = drv::children_cpu_time();
-    EXPECT_LT(t1 - t0, 0.15);
-    drv::exec_slvr(false, "i=0; while [ $i -lt 300000 ]; do i=$((i+1)); done", "");
-    EXPECT_GT(drv::children_cpu_time() - t1, 0.0);
+    EXPECT_LT(since.seconds(), work / 2);
+    EXPECT_GE(all.seconds(), work);
 }
 
 // Every way a run can end, tolerated or reported, leaves no descriptor open and
