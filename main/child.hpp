@@ -4,6 +4,7 @@
 
 #include <sys/time.h>
 
+#include <functional>
 #include <string>
 
 namespace telvo::main {
@@ -27,5 +28,16 @@ public:
 private:
     timeval user_{}, sys_{};
 };
+
+namespace detail {
+
+/// Called with the answer read so far after each read from the child.
+using read_hook = std::function<void(const std::string&)>;
+
+/// exec_slvr with a hook into its exchange, so that tests can make the exchange fail.
+std::string exec_slvr(bool tolerate, const std::string& command_line, const std::string& input,
+                      const read_hook& after_read);
+
+}  // namespace detail
 
 }  // namespace telvo::main

@@ -3,6 +3,7 @@
 
 #include "child.hpp"
 
+#include "e2e_util.hpp"
 #include "test_util.hpp"
 
 #include <gtest/gtest.h>
@@ -102,6 +103,44 @@ TEST(ExecSlvr, ChildCpuTimerCountsTheWorkOfChildrenReapedSinceItsMaking) {
     drv::exec_slvr(false, "sleep 0.3", "");
     EXPECT_LT(since.seconds(), work / 2);
     EXPECT_GE(all.seconds(), work);
+}
+
+// A failed exchange ends the shell at once, even one that ignores the milder signals,
+// instead of waiting for it; an ordinary run still waits for the shell to end. The
+// shell leaves its mark only if it lives to its end.
+TEST(ExecSlvr, FailedExchangeKillsTheShellOrdinaryRunWaitsForIt) {
+    struct injected {};
+    const telvo::test::scratch s;
+    const std::string mark = (s.dir() / "ended").string();
+    const std::string stubborn = "trap '' HUP INT PIPE TERM; echo ready; ";
+    struct row {
+        const char* name;
+        std::string cmd;
+        bool fail;
+    };
+    const row rows[] = {
+        // The killed shell's sleep lives on; it must not keep our standard error open.
+        {"failed read", stubborn + "sleep 30 2>/dev/null; : >" + mark, true},
+        {"ordinary run", stubborn + "exec >&-; sleep 0.2; : >" + mark, false},
+    };
+    const std::size_t before = open_fds();
+    for (const row& r : rows) {
+        std::filesystem::remove(mark);
+        bool thrown = false;
+        try {
+            drv::detail::exec_slvr(true, r.cmd, "", [&](const std::string&) {
+                if (r.fail) throw injected{};
+            });
+        } catch (const injected&) {
+            thrown = true;
+        }
+        EXPECT_EQ(thrown, r.fail) << r.name;
+        EXPECT_EQ(std::filesystem::exists(mark), !r.fail) << r.name;
+        EXPECT_EQ(open_fds(), before) << r.name;
+        errno = 0;
+        EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1) << r.name;
+        EXPECT_EQ(errno, ECHILD) << r.name;
+    }
 }
 
 // Every way a run can end, tolerated or reported, leaves no descriptor open and
