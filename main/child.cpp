@@ -138,6 +138,9 @@ public:
         to_child_.reset();
         from_child_.reset();
         if (pid_ < 0) return;
+        // Still unwaited means the exchange failed: end the shell rather than wait for
+        // however long it would go on.
+        ::kill(pid_, SIGKILL);
         int status = 0;
         while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
         }
@@ -146,7 +149,7 @@ public:
     // Writes the input and reads the answer at the same time, so a child that
     // answers before it has read everything cannot block us both. Each side runs to
     // its own end: a child may close its output and still read the rest of its input.
-    std::string exchange(const std::string& input) {
+    std::string exchange(const std::string& input, const detail::read_hook& after_read) {
         if (::fcntl(to_child_.get(), F_SETFL, ::fcntl(to_child_.get(), F_GETFL) | O_NONBLOCK) != 0)
             file::fail("pipe", errno);
         std::string answer;
@@ -178,6 +181,7 @@ public:
                 const ssize_t r = file::read_some(from_child_.get(), buf, sizeof buf);
                 if (r > 0) {
                     answer.append(buf, static_cast<std::size_t>(r));
+                    if (after_read) after_read(answer);
                 } else if (r == 0) {
                     from_child_.reset();
                 } else if (errno != EAGAIN) {
@@ -209,13 +213,18 @@ private:
 }  // namespace
 
 std::string exec_slvr(bool tolerate, const std::string& command_line, const std::string& input) {
+    return detail::exec_slvr(tolerate, command_line, input, nullptr);
+}
+
+std::string detail::exec_slvr(bool tolerate, const std::string& command_line, const std::string& input,
+                              const read_hook& after_read) {
     default_sigchld();
     std::string answer;
     int status = 0;
     {
         sigpipe_block guard;  // released only after the child below is closed and reaped
         child c(command_line, guard.old_mask());
-        answer = c.exchange(input);
+        answer = c.exchange(input, after_read);
         status = c.wait();
     }
     if (tolerate) return answer;
@@ -225,11 +234,29 @@ std::string exec_slvr(bool tolerate, const std::string& command_line, const std:
     return answer;
 }
 
-double children_cpu_time() {
+namespace {
+
+rusage children_usage() {
     rusage ru{};
     ::getrusage(RUSAGE_CHILDREN, &ru);
-    return static_cast<double>(ru.ru_utime.tv_sec) + static_cast<double>(ru.ru_utime.tv_usec) / 1e6 +
-           static_cast<double>(ru.ru_stime.tv_sec) + static_cast<double>(ru.ru_stime.tv_usec) / 1e6;
+    return ru;
+}
+
+}  // namespace
+
+children_cpu_timer::children_cpu_timer() {
+    const rusage ru = children_usage();
+    user_ = ru.ru_utime;
+    sys_ = ru.ru_stime;
+}
+
+double children_cpu_timer::seconds() const {
+    const rusage ru = children_usage();
+    timeval user{}, sys{};
+    timersub(&ru.ru_utime, &user_, &user);
+    timersub(&ru.ru_stime, &sys_, &sys);
+    return static_cast<double>(user.tv_sec) + static_cast<double>(user.tv_usec) / 1e6 +
+           static_cast<double>(sys.tv_sec) + static_cast<double>(sys.tv_usec) / 1e6;
 }
 
 }  // namespace telvo::main

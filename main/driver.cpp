@@ -90,9 +90,10 @@ void run_block(const command_values& v, const user_params::user_params& up) {
         outpt::write_all(dir, *v.solver, script, objective, p);
         return;
     }
+    const children_cpu_timer solver_time;
     const std::string answer = exec_slvr(true, solver_command(*v.solver, v.path, v.timeout), script);
     const outpt::rslt r = outpt::parse_slvr_outpt(answer, *v.solver, v.user_params, p);
-    const double time = children_cpu_time();
+    const double time = solver_time.seconds();
     std::cout << outpt::show_csv(r, v.omit_csv_header, time) << '\n' << std::flush;
     if (v.print_solver_output) std::cout << answer << '\n' << std::flush;
 }

@@ -3,11 +3,13 @@
 
 #include "child.hpp"
 
+#include "e2e_util.hpp"
 #include "test_util.hpp"
 
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
@@ -17,6 +19,8 @@
 namespace drv = telvo::main;
 
 namespace {
+
+const std::string standins = std::string(TELVO_TESTS_DIR) + "/standins/";
 
 std::size_t open_fds() {
     std::size_t n = 0;
@@ -88,13 +92,55 @@ TEST(ExecSlvr, ExitStatus) {
               "(Exit_non_zero 1)");
 }
 
-TEST(ExecSlvr, ChildCpuTimeCountsWorkNotSleep) {
-    const double t0 = drv::children_cpu_time();
+// The timer counts the children reaped since its making, by their CPU time and not
+// by how long they took; the stand-in works until its own clock shows `ticks`.
+TEST(ExecSlvr, ChildCpuTimerCountsTheWorkOfChildrenReapedSinceItsMaking) {
+    const long ticks = ::sysconf(_SC_CLK_TCK) * 3 / 10;
+    const double work = static_cast<double>(ticks) / static_cast<double>(::sysconf(_SC_CLK_TCK));
+    const drv::children_cpu_timer all;
+    drv::exec_slvr(false, "sh " + standins + "busy.sh " + std::to_string(ticks), "");
+    const drv::children_cpu_timer since;
     drv::exec_slvr(false, "sleep 0.3", "");
-    const double t1 = drv::children_cpu_time();
-    EXPECT_LT(t1 - t0, 0.15);
-    drv::exec_slvr(false, "i=0; while [ $i -lt 300000 ]; do i=$((i+1)); done", "");
-    EXPECT_GT(drv::children_cpu_time() - t1, 0.0);
+    EXPECT_LT(since.seconds(), work / 2);
+    EXPECT_GE(all.seconds(), work);
+}
+
+// A failed exchange ends the shell at once, even one that ignores the milder signals,
+// instead of waiting for it; an ordinary run still waits for the shell to end. The
+// shell leaves its mark only if it lives to its end.
+TEST(ExecSlvr, FailedExchangeKillsTheShellOrdinaryRunWaitsForIt) {
+    struct injected {};
+    const telvo::test::scratch s;
+    const std::string mark = (s.dir() / "ended").string();
+    const std::string stubborn = "trap '' HUP INT PIPE TERM; echo ready; ";
+    struct row {
+        const char* name;
+        std::string cmd;
+        bool fail;
+    };
+    const row rows[] = {
+        // The killed shell's sleep lives on; it must not keep our standard error open.
+        {"failed read", stubborn + "sleep 30 2>/dev/null; : >" + mark, true},
+        {"ordinary run", stubborn + "exec >&-; sleep 0.2; : >" + mark, false},
+    };
+    const std::size_t before = open_fds();
+    for (const row& r : rows) {
+        std::filesystem::remove(mark);
+        bool thrown = false;
+        try {
+            drv::detail::exec_slvr(true, r.cmd, "", [&](const std::string&) {
+                if (r.fail) throw injected{};
+            });
+        } catch (const injected&) {
+            thrown = true;
+        }
+        EXPECT_EQ(thrown, r.fail) << r.name;
+        EXPECT_EQ(std::filesystem::exists(mark), !r.fail) << r.name;
+        EXPECT_EQ(open_fds(), before) << r.name;
+        errno = 0;
+        EXPECT_EQ(::waitpid(-1, nullptr, WNOHANG), -1) << r.name;
+        EXPECT_EQ(errno, ECHILD) << r.name;
+    }
 }
 
 // Every way a run can end, tolerated or reported, leaves no descriptor open and

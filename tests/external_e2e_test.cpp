@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <fstream>
 #include <map>
 #include <set>
@@ -70,6 +72,20 @@ std::vector<std::string> args(const std::string& solver, const std::string& path
     return a;
 }
 
+// The busy stand-in works until its own CPU clock shows this many ticks (0.3 s),
+// whatever the machine's speed.
+const long work_ticks = ::sysconf(_SC_CLK_TCK) * 3 / 10;
+const double work_seconds = static_cast<double>(work_ticks) / static_cast<double>(::sysconf(_SC_CLK_TCK));
+const std::string busy_solver = standin("busy.sh", std::to_string(work_ticks));
+
+double time_column(const std::string& out) { return std::stod(split(out, ',').at(6)); }
+
+std::string sh_quoted(const std::string& word) {
+    std::string q = "'";
+    for (char c : word) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return q + "'";
+}
+
 std::int64_t in_process_cost(const std::string& block) {
     scratch s({block});
     const run_result r = s.run({block});
@@ -121,16 +137,28 @@ TEST(ExternalE2e, RunsWhenStartedWithSigchldIgnored) {
 }
 
 TEST(ExternalE2e, TimeColumnCountsTheSolversWork) {
-    // A solver that spends about a quarter of a second of CPU before it answers: the
-    // time is taken once it has ended, so the row shows that work.
+    // The time is taken once the solver has ended, so the row shows all of its work.
     scratch s({"add.json"});
-    const std::string busy = "i=0; while [ $i -lt 200000 ]; do i=$((i+1)); done; printf unknown #";
-    const run_result got = s.run(args("BCLT", busy, "add.json", {"-omit-csv-header"}));
+    const run_result got = s.run(args("BCLT", busy_solver, "add.json", {"-omit-csv-header"}));
     ASSERT_EQ(got.status, 0) << got.err;
-    const std::vector<std::string> cols = split(got.out, ',');
-    ASSERT_EQ(cols.size(), 9u) << got.out;
     EXPECT_EQ(mask_time(got.out), "add.json,,false,true,12,0,T,,\n");
-    EXPECT_GT(std::stod(cols[6]), 0.1) << got.out;
+    EXPECT_GE(time_column(got.out), work_seconds) << got.out;
+}
+
+// A wrapper that ran and reaped a child of its own and then exec'd the program: the
+// row shows the idle solver's time, not the wrapper's child's work.
+TEST(ExternalE2e, TimeColumnLeavesOutAWrappersChildren) {
+    scratch s({"add.json"});
+    const std::string wrapper = "(" + busy_solver + " </dev/null >busy.out); exec \"$@\"";
+    const std::string out = telvo::main::exec_slvr(
+        false,
+        "cd " + sh_quoted(s.dir().string()) + " && bash -c " + sh_quoted(wrapper) + " wrapper " +
+            sh_quoted(TELVO_BIN) + " -solver BCLT -path " + sh_quoted("cat >/dev/null; printf unknown #") +
+            " -omit-csv-header add.json",
+        "");
+    ASSERT_EQ(slurp(s.dir() / "busy.out"), "unknown");  // the wrapper's child did its work
+    EXPECT_EQ(mask_time(out), "add.json,,false,true,12,0,T,,\n");
+    EXPECT_LT(time_column(out), work_seconds / 2) << out;
 }
 
 TEST(ExternalE2e, HeaderAndSolverOutputFlags) {
