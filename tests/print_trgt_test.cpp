@@ -188,6 +188,39 @@ TEST_F(PushById, BlockInstructionNamedPushPrintsAsAPush) {
     }
 }
 
+// A pushed value in a solver's answer reads as a big integer: its sign is kept,
+// the radix prefixes of either case are understood, but not 0u.
+TEST(DecodeValues, PushedValueTexts) {
+    struct row {
+        const char* text;
+        std::string want;  ///< the value in decimal, or the failure's text
+    };
+    const std::string invalid = "Z.of_substring_base: invalid digit";
+    const std::string max_word = mpz_class((mpz_class(1) << 256) - 1).get_str();
+    const row rows[] = {
+        {"5", "5"},
+        {"-5", "-5"},
+        {"-0x10", "-16"},
+        {"0X1f", "31"},
+        {"0O17", "15"},
+        {"0b101", "5"},
+        {max_word.c_str(), max_word},
+        {"", "0"},
+        {"-", "0"},
+        {"0u12", invalid},
+        {"0U12", invalid},
+        {"+5", invalid},
+        {"5 ", invalid},
+        {"0x1g", invalid},
+    };
+    for (const row& r : rows)
+        EXPECT_EQ(test::text_or_error<invalid_argument>([&] {
+                      return print_trgt::dec_arg_from_slvr({{"a_2", r.text}}, 2).get_str();
+                  }),
+                  r.want)
+            << '"' << r.text << '"';
+}
+
 namespace {
 
 class DecodeLookups : public test::Z3Test {};
