@@ -96,31 +96,6 @@ TEST(ResultJson, ExactText) {
         std::string::npos);
 }
 
-TEST(ResultJson, StrictReader) {
-    struct row {
-        const char* text;
-        const char* error;  // empty: read fine
-    };
-    const row rows[] = {
-        {R"({"opcode":"60","disasm":"PUSH1 0","cost":3})", ""},
-        {R"({"cost":3,"disasm":"d","opcode":"o"})", ""},
-        {R"({"opcode":1,"disasm":"d","cost":3,"opcode":"o"})", ""},
-        {R"([])", "Print_trgt.trgt_prgrm"},
-        {R"({"opcode":"o","disasm":"d","cost":3,"x":1})", "Print_trgt.trgt_prgrm"},
-        {R"({"opcode":1,"disasm":2,"cost":"3"})", "Print_trgt.trgt_prgrm.cost"},
-        {R"({"opcode":1,"disasm":2,"cost":3})", "Print_trgt.trgt_prgrm.disasm"},
-        {R"({"disasm":"d","cost":3})", "Print_trgt.trgt_prgrm.opcode"},
-        {R"({"opcode":"o","disasm":"d","cost":1.0})", "Print_trgt.trgt_prgrm.cost"},
-    };
-    for (const auto& r : rows) {
-        auto res = print_trgt::trgt_prgrm_of_json(json::parse(r.text));
-        if (*r.error)
-            EXPECT_EQ(res.error_text(), r.error) << r.text;
-        else
-            EXPECT_TRUE(res.is_ok()) << r.text;
-    }
-}
-
 TEST(ResultJson, ErrorsComeLastFieldFirst) {
     test::expect_error_order(print_trgt::trgt_prgrm_of_json,
                              {
@@ -132,8 +107,11 @@ TEST(ResultJson, ErrorsComeLastFieldFirst) {
         print_trgt::trgt_prgrm_of_json,
         {
             {"null", "Print_trgt.trgt_prgrm"},
+            {"[]", "Print_trgt.trgt_prgrm"},
+            {R"({"opcode":"o","disasm":"d","cost":3,"x":1})", "Print_trgt.trgt_prgrm"},
             {R"({"x":1,"cost":"3"})", "Print_trgt.trgt_prgrm"},
             {R"({"cost":"3","Cost":3})", "Print_trgt.trgt_prgrm"},
+            {R"({"opcode":1,"disasm":"d","cost":3,"opcode":"o"})", ""},
             {R"({"opcode":"o","disasm":"d","cost":3,"cost":"3"})", "Print_trgt.trgt_prgrm.cost"},
         });
 }
