@@ -14,8 +14,8 @@ const std::string help = slurp(fs::path(TELVO_TESTS_DIR) / "golden" / "help.txt"
 }  // namespace
 
 TEST(CliE2e, ParseErrorReportIsExact) {
-    scratch s({"good.json"});
-    run_result r = s.run({"-solver", "z3", "good.json"});
+    scratch s({"add.json"});
+    run_result r = s.run({"-solver", "z3", "add.json"});
     EXPECT_EQ(r.err,
               "Error parsing command line:\n"
               "\n"
@@ -43,83 +43,80 @@ TEST(CliE2e, CommandLine) {
         {{"-help"}, help, "", 0},
         {{"-h"}, help, "", 0},
         {{"-?"}, help, "", 0},
-        {{"good.json", "-timeout", "3", "-help"}, help, "", 0},
+        {{"add.json", "-timeout", "3", "-help"}, help, "", 0},
         {{"-version"}, "0.0\n", "", 0},
         {{"-v"}, "0.0\n", "", 0},
-        {{"good.json", "-version", "-bogus"}, "0.0\n", "", 0},
+        {{"add.json", "-version", "-bogus"}, "0.0\n", "", 0},
         {{"-timeout", "x", "-help"},
          "",
          parse_error("  failed to parse -timeout value \"x\".\n  " + int_fail),
          1},
         {{"-bogus", "-help"}, "", parse_error("  unknown flag -bogus\n"), 1},
         {{"a.json", "b.json", "-help"}, "", parse_error("  too many anonymous arguments\n"), 1},
-        {{"-s", "OMS", "good.json"},
+        {{"-s", "OMS", "add.json"},
          "",
          parse_error("  flag -s is an ambiguous prefix: -scale-progr-len, -scale-sk-sz, -solver\n"),
          1},
-        {{"-p", "good.json"},
+        {{"-p", "add.json"},
          "",
          parse_error("  flag -p is an ambiguous prefix: -path, -print-solver-output\n"),
          1},
-        {{"-timeout", "18446744073709551621", "good.json"},
+        {{"-timeout", "18446744073709551621", "add.json"},
          "",
          parse_error("  failed to parse -timeout value \"18446744073709551621\".\n  " + int_fail),
          1},
-        {{"-timeout", "0x10000000000000005", "good.json"},
+        {{"-timeout", "0x10000000000000005", "add.json"},
          "",
          parse_error("  failed to parse -timeout value \"0x10000000000000005\".\n  " + int_fail),
          1},
-        {{"-timeout", "5s", "good.json"},
+        {{"-timeout", "5s", "add.json"},
          "",
          parse_error("  failed to parse -timeout value \"5s\".\n  " + int_fail),
          1},
-        {{"-timeout", "", "good.json"},
+        {{"-timeout", "", "add.json"},
          "",
          parse_error("  failed to parse -timeout value \"\".\n  " + int_fail),
          1},
-        {{"-t", "1.5", "good.json"},
+        {{"-t", "1.5", "add.json"},
          "",
          parse_error("  failed to parse -timeout value \"1.5\".\n  " + int_fail),
          1},
-        {{"-scale-sk-sz", "a\tb", "good.json"},
+        {{"-scale-sk-sz", "a\tb", "add.json"},
          "",
          parse_error("  failed to parse -scale-sk-sz value \"a\\tb\".\n  " + int_fail),
          1},
-        {{"-scale-sk-sz", "\r\b\f", "good.json"},
+        {{"-scale-sk-sz", "\r\b\f", "add.json"},
          "",
          parse_error("  failed to parse -scale-sk-sz value \"\\r\\b\\012\".\n  " + int_fail),
          1},
-        {{"good.json", "-timeout"}, "", parse_error("  missing argument for flag -timeout\n"), 1},
-        {{"good.json", "-t"}, "", parse_error("  missing argument for flag -timeout\n"), 1},
-        {{"-write-only", "-w", "good.json"},
-         "",
-         parse_error("  flag -write-only passed more than once\n"),
-         1},
-        {{"-timeout", "1", "-timeout", "1", "good.json"},
+        {{"add.json", "-timeout"}, "", parse_error("  missing argument for flag -timeout\n"), 1},
+        {{"add.json", "-t"}, "", parse_error("  missing argument for flag -timeout\n"), 1},
+        {{"-write-only", "-w", "add.json"}, "", parse_error("  flag -write-only passed more than once\n"), 1},
+        {{"-timeout", "1", "-timeout", "1", "add.json"},
          "",
          parse_error("  flag -timeout passed more than once\n"),
          1},
-        {{"-solver", "Z3", "-so", "OMS", "good.json"},
+        {{"-solver", "Z3", "-so", "OMS", "add.json"},
          "",
          parse_error("  flag -solver passed more than once\n"),
          1},
-        {{"-path", "z3", "-path", "z3", "good.json"},
+        {{"-path", "z3", "-path", "z3", "add.json"},
          "",
          parse_error("  flag -path passed more than once\n"),
          1},
-        {{"-scale-progr-len", "100", "-scale-progr-len", "x", "good.json"},
+        {{"-scale-progr-len", "100", "-scale-progr-len", "x", "add.json"},
          "",
          parse_error("  flag -scale-progr-len passed more than once\n"),
          1},
-        {{"-scale-sk-sz", "100", "good.json", "-scale-sk-sz"},
+        {{"-scale-sk-sz", "100", "add.json", "-scale-sk-sz"},
          "",
          parse_error("  flag -scale-sk-sz passed more than once\n"),
          1},
         {{}, "", parse_error("  missing anonymous argument: USER_PARAMS\n"), 1},
         {{"-timeout", "1"}, "", parse_error("  missing anonymous argument: USER_PARAMS\n"), 1},
-        {{"good.json", "good.json"}, "", parse_error("  too many anonymous arguments\n"), 1},
+        {{"add.json", "add.json"}, "", parse_error("  too many anonymous arguments\n"), 1},
         {{"-x.json"}, "", parse_error("  unknown flag -x.json\n"), 1},
-        {{"--solver", "Z3", "good.json"}, "", parse_error("  unknown flag --solver\n"), 1},
+        {{"--solver", "Z3", "add.json"}, "", parse_error("  unknown flag --solver\n"), 1},
         // Accepted words: the run goes on to the file, which is missing here.
         {{"-so", "OMS", "missing.json"}, "", uncaught(no_file), 1},
         {{"-solver", "BCLT", "-timeout", "0x10", "missing.json"}, "", uncaught(no_file), 1},
@@ -130,7 +127,7 @@ TEST(CliE2e, CommandLine) {
         {{"-anon", "-x.json"}, "", uncaught("(Sys_error \"-x.json: No such file or directory\")"), 1},
         {{"-"}, "", uncaught("(Sys_error \"-: No such file or directory\")"), 1},
     };
-    scratch s({"good.json"});
+    scratch s({"add.json"});
     for (const auto& r : rows) {
         std::string name;
         for (const auto& a : r.args) name += "[" + a + "] ";
@@ -138,7 +135,7 @@ TEST(CliE2e, CommandLine) {
         EXPECT_EQ(got.out, r.out) << name;
         EXPECT_EQ(got.err, r.err) << name;
         EXPECT_EQ(got.status, r.status) << name;
-        EXPECT_EQ(s.files(), std::set<std::string>{"good.json"}) << name;
+        EXPECT_EQ(s.files(), std::set<std::string>{"add.json"}) << name;
     }
 }
 
@@ -200,7 +197,7 @@ TEST(CliE2e, MissingFileInAnotherDirectory) {
 
 TEST(CliE2e, DeepNulAndHugeNumberBlocksEndTheRunWithTheReport) {
     using namespace std::string_literals;
-    const std::string good = slurp(fs::path(TELVO_TESTS_DIR) / "blocks" / "good.json");
+    const std::string good = slurp(fs::path(TELVO_TESTS_DIR) / "blocks" / "add.json");
     auto with = [&](const std::string& from, const std::string& to) {
         std::string text = good;
         text.replace(text.find(from), from.size(), to);

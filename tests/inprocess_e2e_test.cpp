@@ -93,7 +93,7 @@ TEST(InProcessE2e, FindsTheOptimumAndAWorkingProgram) {
         {"ip_pop.json", {}, 2},
         {"ip_comm.json", {}, 5},     // inputs in either order: no SWAP needed
         {"ip_noncomm.json", {}, 6},  // SWAP1 then SUB
-        {"good.json", {}, 9},        // the user ADD must be used
+        {"add.json", {}, 9},         // the user ADD must be used
         {"ip_forced.json", {}, 4},   // F must occur: F then POP
         {"ip_forced.json", {"-add-tgt-instr"}, 4},
         {"ip_forced.json", {"-rm-tgt-instr"}, 0},

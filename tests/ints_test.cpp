@@ -25,13 +25,17 @@ const row rows[] = {
     {"+7", 7},
     {"-5", -5},
     {"0x10", 16},
-    {"0XfF", 255},
     {"-0x10", -16},
     {"0o17", 15},
     {"0b101", 5},
-    {"0B101", 5},
     {"0u12", 12},
     {"0u42", 42},
+    {"0XfF", 255},
+    {"0X1f", 31},
+    {"0O17", 15},
+    {"0B101", 5},
+    {"0B1", 1},
+    {"0U12", 12},
     {"1_5", 15},
     {"1__", 1},
     {"1__5_", 15},
@@ -87,4 +91,33 @@ TEST(Ints, CmdlineIntOfString) {
                       "(Failure int_of_string)")
                 << r.text;
     }
+}
+
+// Sums and products exactly at the bounds are taken, one past them refused,
+// also where the machine's own 64 bits would overflow.
+TEST(Ints, RangeCheckedSumAndProduct) {
+    using telvo::int_max;
+    using telvo::int_min;
+    struct row {
+        const char* name;
+        std::optional<std::int64_t> (*op)(std::int64_t, std::int64_t);
+        std::int64_t a, b;
+        std::optional<std::int64_t> want;
+    };
+    const std::int64_t fifth_past_min = -922337203685477581;  // times 5: int_min - 1
+    const row rows[] = {
+        {"int_max - 1 + 1", telvo::add_in_range, int_max - 1, 1, int_max},
+        {"int_max + 1", telvo::add_in_range, int_max, 1, std::nullopt},
+        {"int_min + 1 - 1", telvo::add_in_range, int_min + 1, -1, int_min},
+        {"int_min - 1", telvo::add_in_range, int_min, -1, std::nullopt},
+        {"int_min + int_min", telvo::add_in_range, int_min, int_min, std::nullopt},
+        {"int_max * 1", telvo::mul_in_range, int_max, 1, int_max},
+        {"int_min * 1", telvo::mul_in_range, int_min, 1, int_min},
+        {"2^61 * 2", telvo::mul_in_range, int_max / 2 + 1, 2, std::nullopt},
+        {"int_min * -1", telvo::mul_in_range, int_min, -1, std::nullopt},
+        {"int_max * -1", telvo::mul_in_range, int_max, -1, int_min + 1},
+        {"(int_min - 1) / 5 * 5", telvo::mul_in_range, fifth_past_min, 5, std::nullopt},
+        {"int_max * int_max", telvo::mul_in_range, int_max, int_max, std::nullopt},
+    };
+    for (const row& r : rows) EXPECT_EQ(r.op(r.a, r.b), r.want) << r.name;
 }

@@ -96,31 +96,6 @@ TEST(ResultJson, ExactText) {
         std::string::npos);
 }
 
-TEST(ResultJson, StrictReader) {
-    struct row {
-        const char* text;
-        const char* error;  // empty: read fine
-    };
-    const row rows[] = {
-        {R"({"opcode":"60","disasm":"PUSH1 0","cost":3})", ""},
-        {R"({"cost":3,"disasm":"d","opcode":"o"})", ""},
-        {R"({"opcode":1,"disasm":"d","cost":3,"opcode":"o"})", ""},
-        {R"([])", "Print_trgt.trgt_prgrm"},
-        {R"({"opcode":"o","disasm":"d","cost":3,"x":1})", "Print_trgt.trgt_prgrm"},
-        {R"({"opcode":1,"disasm":2,"cost":"3"})", "Print_trgt.trgt_prgrm.cost"},
-        {R"({"opcode":1,"disasm":2,"cost":3})", "Print_trgt.trgt_prgrm.disasm"},
-        {R"({"disasm":"d","cost":3})", "Print_trgt.trgt_prgrm.opcode"},
-        {R"({"opcode":"o","disasm":"d","cost":1.0})", "Print_trgt.trgt_prgrm.cost"},
-    };
-    for (const auto& r : rows) {
-        auto res = print_trgt::trgt_prgrm_of_json(json::parse(r.text));
-        if (*r.error)
-            EXPECT_EQ(res.error_text(), r.error) << r.text;
-        else
-            EXPECT_TRUE(res.is_ok()) << r.text;
-    }
-}
-
 TEST(ResultJson, ErrorsComeLastFieldFirst) {
     test::expect_error_order(print_trgt::trgt_prgrm_of_json,
                              {
@@ -132,8 +107,11 @@ TEST(ResultJson, ErrorsComeLastFieldFirst) {
         print_trgt::trgt_prgrm_of_json,
         {
             {"null", "Print_trgt.trgt_prgrm"},
+            {"[]", "Print_trgt.trgt_prgrm"},
+            {R"({"opcode":"o","disasm":"d","cost":3,"x":1})", "Print_trgt.trgt_prgrm"},
             {R"({"x":1,"cost":"3"})", "Print_trgt.trgt_prgrm"},
             {R"({"cost":"3","Cost":3})", "Print_trgt.trgt_prgrm"},
+            {R"({"opcode":1,"disasm":"d","cost":3,"opcode":"o"})", ""},
             {R"({"opcode":"o","disasm":"d","cost":3,"cost":"3"})", "Print_trgt.trgt_prgrm.cost"},
         });
 }
@@ -186,6 +164,39 @@ TEST_F(PushById, BlockInstructionNamedPushPrintsAsAPush) {
                                      z3util::eq(consts::mk_a(0), z3util::bignum(mpz_class(r.a)))});
         EXPECT_EQ(print_trgt::show_disasm_mdl(m, p), std::vector<std::string>{r.disasm}) << r.t;
     }
+}
+
+// A pushed value in a solver's answer reads as a big integer: its sign is kept,
+// the radix prefixes of either case are understood, but not 0u.
+TEST(DecodeValues, PushedValueTexts) {
+    struct row {
+        const char* text;
+        std::string want;  ///< the value in decimal, or the failure's text
+    };
+    const std::string invalid = "Z.of_substring_base: invalid digit";
+    const std::string max_word = mpz_class((mpz_class(1) << 256) - 1).get_str();
+    const row rows[] = {
+        {"5", "5"},
+        {"-5", "-5"},
+        {"-0x10", "-16"},
+        {"0X1f", "31"},
+        {"0O17", "15"},
+        {"0b101", "5"},
+        {max_word.c_str(), max_word},
+        {"", "0"},
+        {"-", "0"},
+        {"0u12", invalid},
+        {"0U12", invalid},
+        {"+5", invalid},
+        {"5 ", invalid},
+        {"0x1g", invalid},
+    };
+    for (const row& r : rows)
+        EXPECT_EQ(test::text_or_error<invalid_argument>([&] {
+                      return print_trgt::dec_arg_from_slvr({{"a_2", r.text}}, 2).get_str();
+                  }),
+                  r.want)
+            << '"' << r.text << '"';
 }
 
 namespace {

@@ -61,94 +61,6 @@ TEST(UserParams, ReadsAGoodBlockWhateverTheKeyOrder) {
     }
 }
 
-TEST(UserParams, ErrorPrecedence) {
-    struct row {
-        const char* name;
-        std::string text;
-        std::string want;  // error text; empty: the block reads
-    };
-    const std::string good = R"j("max_progr_len":2,"max_sk_sz":3,)j";
-    const row rows[] = {
-        {"not an object: array", "[]", "User_params.user_params"},
-        {"not an object: string", R"j("x")j", "User_params.user_params"},
-        {"not an object: null", "null", "User_params.user_params"},
-        {"good block", block(good), ""},
-        {"extra key after all good keys",
-         R"j({"max_progr_len":2,"max_sk_sz":3,)j" + rest() + R"j(,"user_instrs":[],"x":1})j",
-         "User_params.user_params"},
-        {"extra key beats missing and bad keys", R"j({"max_sk_sz":"3","Vars":[]})j",
-         "User_params.user_params"},
-        {"key with trailing blank", block(R"j("max_progr_len":2,"max_sk_sz ":3,)j"),
-         "User_params.user_params"},
-        {"empty object", "{}", "User_params.user_params.user_instrs"},
-        {"missing key", block(R"j("max_progr_len":2,)j"), "User_params.user_params.k"},
-        {"float", block(R"j("max_progr_len":2,"max_sk_sz":3.0,)j"), "User_params.user_params.k"},
-        {"string of digits", block(R"j("max_progr_len":2,"max_sk_sz":"3",)j"), "User_params.user_params.k"},
-        {"2^62", block(R"j("max_progr_len":2,"max_sk_sz":4611686018427387904,)j"),
-         "User_params.user_params.k"},
-        {"-2^62-1", block(R"j("max_progr_len":-4611686018427387905,"max_sk_sz":3,)j"),
-         "User_params.user_params.n"},
-        {"repeated key: last good", block(R"j("max_progr_len":2,"max_sk_sz":"x","max_sk_sz":3,)j"), ""},
-        {"repeated key: last bad", block(R"j("max_progr_len":2,"max_sk_sz":3,"max_sk_sz":"x",)j"),
-         "User_params.user_params.k"},
-        {"current_cost reported by field name",
-         R"j({"max_progr_len":2,"max_sk_sz":3,"vars":[],"src_ws":[],"tgt_ws":[],"init_progr_len":0,)j"
-         R"j("current_cost":null,"user_instrs":[]})j",
-         "User_params.user_params.curr_cst"},
-        {"vars holds a number", block(good, "[]", R"j(["a",1])j"), "Consts.user_const"},
-        {"vars holds a huge number", block(good, "[]", R"j(["a",123456789012345678901234567890])j"),
-         "Consts.user_const"},
-        {"vars holds a huge negative number", block(good, "[]", R"j([-123456789012345678901234567890])j"),
-         "Consts.user_const"},
-        {"vars is a single string", block(good, "[]", R"j("a")j"), "User_params.user_params.ss"},
-        {"instruction error beats missing current_cost",
-         R"j({"max_progr_len":2,"max_sk_sz":3,"vars":[],"src_ws":[],"tgt_ws":[],"init_progr_len":0,)j"
-         R"j("user_instrs":[{"id":"A","opcode":"01","disasm":"A","inpt_sk":[],"outpt_sk":[],"commutative":false,"gas":"3"}]})j",
-         "User_params.user_instr.gas"},
-        {"word error beats missing max_progr_len",
-         R"j({"max_sk_sz":3,"vars":[],"src_ws":[1.5],"tgt_ws":[],"init_progr_len":0,"current_cost":0,"user_instrs":[]})j",
-         word_err},
-        {"first bad word wins",
-         R"j({"max_progr_len":1,"max_sk_sz":3,"vars":[],"src_ws":["a",true,{}],"tgt_ws":[],"init_progr_len":0,)j"
-         R"j("current_cost":0,"user_instrs":[]})j",
-         word_err},
-        {"instruction with extra key", block(good, R"j([{"id":"A","x":1}])j"), "User_params.user_instr"},
-        {"instruction that is an array", block(good, "[[]]"), "User_params.user_instr"},
-        {"earlier bad instruction wins", block(good, R"j([{"gas":"x"},{"id":"A","x":1}])j"),
-         "User_params.user_instr.gas"},
-        {"instruction order: commutative before the earlier fields",
-         block(good, R"j([{"commutative":1,"gas":3}])j"), "User_params.user_instr.commutative"},
-        {"instruction order: id last",
-         block(good, R"j([{"opcode":"01","disasm":"A","inpt_sk":[],"outpt_sk":[],)j"
-                     R"j("commutative":false,"gas":3}])j"),
-         "User_params.user_instr.id"},
-        {"instruction word error",
-         block(good, R"j([{"id":"A","opcode":"01","disasm":"A","inpt_sk":[null],)j"
-                     R"j("outpt_sk":[],"commutative":false,"gas":3}])j"),
-         word_err},
-        {"user_instrs not an array", block(good, "{}"), "User_params.user_params.user_instrs"},
-        {"all lists empty",
-         R"j({"max_progr_len":0,"max_sk_sz":0,"vars":[],"src_ws":[],"tgt_ws":[],"init_progr_len":0,)j"
-         R"j("current_cost":0,"user_instrs":[]})j",
-         ""},
-        {"no checks across fields or of meaning",
-         block(
-             R"j("max_progr_len":-1,"max_sk_sz":-3,)j",
-             R"j([{"id":"PUSH","opcode":"zz","disasm":"","inpt_sk":["nope"],"outpt_sk":[],"commutative":false,"gas":-1},)j"
-             R"j({"id":"PUSH","opcode":"zz","disasm":"","inpt_sk":[],"outpt_sk":[],"commutative":false,"gas":0}])j"),
-         ""},
-    };
-    for (const auto& r : rows) {
-        auto res = up::user_params_of_json(parse(r.text));
-        if (r.want.empty()) {
-            EXPECT_TRUE(res.is_ok()) << r.name << ": " << res.error_text();
-        } else {
-            ASSERT_FALSE(res.is_ok()) << r.name;
-            EXPECT_EQ(res.error_text(), r.want) << r.name;
-        }
-    }
-}
-
 TEST(UserParams, Words) {
     struct row {
         const char* json;
@@ -258,21 +170,68 @@ TEST(UserParams, InstructionErrorsComeLastFieldFirst) {
 
 TEST(UserParams, BlockErrorsComeLastFieldFirst) {
     expect_error_order(up::user_params_of_json, block_fields);
-    const std::string good = block(R"j("max_progr_len":2,"max_sk_sz":3,)j");
+    const std::string head = R"j("max_progr_len":2,"max_sk_sz":3,)j";
+    const std::string good = block(head);
     const std::string open = good.substr(0, good.size() - 1);
+    auto with_instrs = [&](const std::string& instrs) { return block(head, instrs); };
     expect_records(
         up::user_params_of_json,
         {
             {"[]", "User_params.user_params"},
             {"1", "User_params.user_params"},
+            {R"j("x")j", "User_params.user_params"},
+            {"null", "User_params.user_params"},
             {good, ""},
             {open + R"j(,"user_instr":[]})j", "User_params.user_params"},
+            {block(R"j("max_progr_len":2,"max_sk_sz ":3,)j"), "User_params.user_params"},
             {R"j({"curr_cst":6,"max_sk_sz":"x"})j", "User_params.user_params"},
             {R"j({"max_sk_sz":"x","curr_cst":6})j", "User_params.user_params"},
+            {block(R"j("max_progr_len":2,)j"), "User_params.user_params.k"},
+            {block(R"j("max_progr_len":2,"max_sk_sz":3.0,)j"), "User_params.user_params.k"},
+            {block(R"j("max_progr_len":2,"max_sk_sz":"3",)j"), "User_params.user_params.k"},
+            {block(R"j("max_progr_len":-4611686018427387905,"max_sk_sz":3,)j"), "User_params.user_params.n"},
+            // A repeated key counts with its last value.
             {open + R"j(,"current_cost":6.5,"current_cost":7})j", ""},
+            {block(R"j("max_progr_len":2,"max_sk_sz":"x","max_sk_sz":3,)j"), ""},
+            {block(R"j("max_progr_len":2,"max_sk_sz":3,"max_sk_sz":"x",)j"), "User_params.user_params.k"},
             {open + R"j(,"vars":["a"],"vars":["a",1]})j", "Consts.user_const"},
-            // The instruction's own error stands for the whole list.
+            {block(head, "[]", R"j(["a",1])j"), "Consts.user_const"},
+            {block(head, "[]", R"j(["a",123456789012345678901234567890])j"), "Consts.user_const"},
+            {block(head, "[]", R"j([-123456789012345678901234567890])j"), "Consts.user_const"},
+            {block(head, "[]", R"j("a")j"), "User_params.user_params.ss"},
+            // An instruction's error stands for the whole list, which is read first; of two bad
+            // instructions the earlier one's is reported.
             {open + R"j(,"user_instrs":[{"id":"A"}],"max_progr_len":null})j", "User_params.user_instr.gas"},
             {open + R"j(,"user_instrs":[[]],"max_progr_len":null})j", "User_params.user_instr"},
+            {R"j({"max_progr_len":2,"max_sk_sz":3,"vars":[],"src_ws":[],"tgt_ws":[],"init_progr_len":0,)j"
+             R"j("user_instrs":[{"id":"A","opcode":"01","disasm":"A","inpt_sk":[],"outpt_sk":[],)j"
+             R"j("commutative":false,"gas":"3"}]})j",
+             "User_params.user_instr.gas"},
+            {with_instrs(R"j([{"id":"A","x":1}])j"), "User_params.user_instr"},
+            {with_instrs(R"j([{"gas":"x"},{"id":"A","x":1}])j"), "User_params.user_instr.gas"},
+            {with_instrs(R"j([{"commutative":1,"gas":3}])j"), "User_params.user_instr.commutative"},
+            {with_instrs(
+                 R"j([{"opcode":"01","disasm":"A","inpt_sk":[],"outpt_sk":[],"commutative":false,"gas":3}])j"),
+             "User_params.user_instr.id"},
+            {with_instrs(R"j([{"id":"A","opcode":"01","disasm":"A","inpt_sk":[null],"outpt_sk":[],)j"
+                         R"j("commutative":false,"gas":3}])j"),
+             word_err},
+            // A bad word is reported before a missing field.
+            {R"j({"max_sk_sz":3,"vars":[],"src_ws":[1.5],"tgt_ws":[],"init_progr_len":0,"current_cost":0,)j"
+             R"j("user_instrs":[]})j",
+             word_err},
+            {R"j({"max_progr_len":1,"max_sk_sz":3,"vars":[],"src_ws":["a",true,{}],"tgt_ws":[],)j"
+             R"j("init_progr_len":0,"current_cost":0,"user_instrs":[]})j",
+             word_err},
+            // Nothing is checked across fields or for meaning.
+            {R"j({"max_progr_len":0,"max_sk_sz":0,"vars":[],"src_ws":[],"tgt_ws":[],"init_progr_len":0,)j"
+             R"j("current_cost":0,"user_instrs":[]})j",
+             ""},
+            {block(
+                 R"j("max_progr_len":-1,"max_sk_sz":-3,)j",
+                 R"j([{"id":"PUSH","opcode":"zz","disasm":"","inpt_sk":["nope"],"outpt_sk":[],)j"
+                 R"j("commutative":false,"gas":-1},)j"
+                 R"j({"id":"PUSH","opcode":"zz","disasm":"","inpt_sk":[],"outpt_sk":[],"commutative":false,"gas":0}])j"),
+             ""},
         });
 }

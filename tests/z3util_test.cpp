@@ -6,6 +6,8 @@
 
 #include <functional>
 #include <sstream>
+#include <string>
+#include <vector>
 
 namespace z = telvo::z3util;
 using z::term;
@@ -209,6 +211,37 @@ TEST_F(Z3util, PlainSolverAndOtherBuilders) {
         {"exists", z::exists({}, x, z::gt(x, z::one())), "(exists ((px Int)) (> px 1))"},
     };
     telvo::test::expect_terms(rows);
+}
+
+// Ten pigeons in nine holes take the solver most of a second, so a limit of one
+// millisecond always strikes first.
+TEST_F(Z3util, TimeLimitEndsInTheTimeOut) {
+    const int holes = 9;
+    auto in = [](int pigeon, int hole) {
+        return z::boolconst("ph_" + std::to_string(pigeon) + "_" + std::to_string(hole));
+    };
+    std::vector<term> fs;
+    for (int p = 0; p <= holes; ++p) {
+        std::vector<term> somewhere;
+        for (int h = 0; h < holes; ++h) somewhere.push_back(in(p, h));
+        fs.push_back(z::disj(somewhere));
+    }
+    for (int h = 0; h < holes; ++h)
+        for (int p = 0; p <= holes; ++p)
+            for (int q = p + 1; q <= holes; ++q) fs.push_back(z::bor(z::neg(in(p, h)), z::neg(in(q, h))));
+    EXPECT_EQ(error_text<telvo::verbatim_error>([&] { z::solve_model_timeout(fs, 1); }),
+              "Telvo_backend.Z3util.Z3_Timeout");
+}
+
+// A model holds its own reference: it stays readable while the solvers of later
+// calls come and go and their memory is taken again.
+TEST_F(Z3util, KeptModelOutlivesLaterSolverCalls) {
+    term x = z::intconst("kx"), y = z::intconst("ky");
+    const z::model m = z::solve_model_exn({z::eq(x, z::num(41)), z::eq(y, z::num(-3))});
+    for (int i = 0; i < 50; ++i) z::solve_model_exn({z::eq(x, z::num(i))});
+    EXPECT_EQ(show(z::eval_const(m, x)), "41");
+    EXPECT_EQ(show(z::eval_const(m, y)), "(- 3)");
+    EXPECT_EQ(show(z::eval_const(m, z::add(x, y))), "38");
 }
 
 // The solver, its parameter set and the objectives' vector are released after
