@@ -91,6 +91,7 @@ TEST(CliE2e, CommandLine) {
          1},
         {{"good.json", "-timeout"}, "", parse_error("  missing argument for flag -timeout\n"), 1},
         {{"good.json", "-t"}, "", parse_error("  missing argument for flag -timeout\n"), 1},
+        {{"-anon"}, "", parse_error("  missing argument for flag -anon\n"), 1},
         {{"-write-only", "-w", "good.json"},
          "",
          parse_error("  flag -write-only passed more than once\n"),
