@@ -143,6 +143,16 @@ TEST(CliE2e, CommandLine) {
     }
 }
 
+TEST(CliE2e, FailedWriteOfStandardOutputIsAFailedRun) {
+    if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    // A solver that answers nothing still gets the default record printed, which cannot be written.
+    scratch s({"good.json"});
+    run_result r = s.run_with_stdout("/dev/full", {"-solver", "Z3", "-path", "/bin/false", "good.json"});
+    EXPECT_EQ(r.err, uncaught("(Sys_error \"standard output: write failed\")"));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(s.files(), std::set<std::string>{"good.json"});
+}
+
 TEST(CliE2e, HelpAndErrorsUseTheProgramFileName) {
     scratch s;
     run_result h = s.run({"-help"}, "/some/where/other-name");
