@@ -91,6 +91,7 @@ TEST(CliE2e, CommandLine) {
          1},
         {{"add.json", "-timeout"}, "", parse_error("  missing argument for flag -timeout\n"), 1},
         {{"add.json", "-t"}, "", parse_error("  missing argument for flag -timeout\n"), 1},
+        {{"-anon"}, "", parse_error("  missing argument for flag -anon\n"), 1},
         {{"-write-only", "-w", "add.json"}, "", parse_error("  flag -write-only passed more than once\n"), 1},
         {{"-timeout", "1", "-timeout", "1", "add.json"},
          "",
@@ -137,6 +138,16 @@ TEST(CliE2e, CommandLine) {
         EXPECT_EQ(got.status, r.status) << name;
         EXPECT_EQ(s.files(), std::set<std::string>{"add.json"}) << name;
     }
+}
+
+TEST(CliE2e, FailedWriteOfStandardOutputIsAFailedRun) {
+    if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    // A solver that answers nothing still gets the default record printed, which cannot be written.
+    scratch s({"add.json"});
+    run_result r = s.run_with_stdout("/dev/full", {"-solver", "Z3", "-path", "/bin/false", "add.json"});
+    EXPECT_EQ(r.err, uncaught("(Sys_error \"standard output: write failed\")"));
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(s.files(), std::set<std::string>{"add.json"});
 }
 
 TEST(CliE2e, HelpAndErrorsUseTheProgramFileName) {

@@ -27,6 +27,9 @@ TEST(Cmdline, ExactNameWinsAndHelpFillsLines) {
             {"ab", "", "short", cl::arity::none, [&](const std::string&) { got += "ab;"; }},
             {"abc", "N", "word " + std::string(60, 'x') + " and more words to fill the line after it",
              cl::arity::one, [&](const std::string& a) { got += "abc=" + a + ";"; }},
+            // Two words that end exactly at column 80: they share the line.
+            {"edge", "", std::string(31, 'y') + " " + std::string(31, 'z'), cl::arity::none,
+             [](const std::string&) {}},
         }};
     std::ostringstream out, err;
     cl::outcome o = cl::parse(cmd, {"-ab", "-abc", "-ab", "f"}, "p", out, err);
@@ -45,6 +48,7 @@ TEST(Cmdline, ExactNameWinsAndHelpFillsLines) {
               "  [-ab]          short\n"
               "  [-abc N]       word\n" +
                   pad + std::string(60, 'x') + "\n" + pad + "and more words to fill the line after it\n" +
+                  "  [-edge]        " + std::string(31, 'y') + " " + std::string(31, 'z') + "\n" +
                   "  [-build-info]  print info about this build and exit\n"
                   "  [-version]     print the version of this build and exit\n"
                   "  [-help]        print this help text and exit\n" +
@@ -85,6 +89,35 @@ TEST(Cmdline, FlagGivenTwice) {
         std::ostringstream out, err;
         const cl::outcome o = cl::parse(cmd, r.words, "p", out, err);
         EXPECT_EQ(o.run, r.message.empty()) << where;
+        EXPECT_EQ(err.str(), r.message.empty() ? "" : cl::error_report(r.message, "p")) << where;
+        EXPECT_EQ(out.str(), "") << where;
+    }
+}
+
+// "-anon" takes the next word whatever it is, and must have one.
+TEST(Cmdline, AnonTakesTheNextWord) {
+    cl::command cmd{
+        "sum", "1", "b", "FILE", {{"name", "S", "text", cl::arity::one, [](const std::string&) {}}}};
+    struct row {
+        std::vector<std::string> words;
+        std::string anon;     // the anonymous argument of an accepted parse
+        std::string message;  // empty: accepted
+    };
+    const row rows[] = {
+        {{"-anon"}, "", "missing argument for flag -anon"},
+        {{"f", "-anon"}, "", "missing argument for flag -anon"},
+        {{"-anon", "-name"}, "-name", ""},
+        {{"-name", "-anon", "-anon", "-"}, "-", ""},
+        {{"-anon", "f", "g"}, "", "too many anonymous arguments"},
+    };
+    for (const auto& r : rows) {
+        std::string where;
+        for (const auto& w : r.words) where += "[" + w + "] ";
+        std::ostringstream out, err;
+        const cl::outcome o = cl::parse(cmd, r.words, "p", out, err);
+        EXPECT_EQ(o.run, r.message.empty()) << where;
+        EXPECT_EQ(o.exit_status, r.message.empty() ? 0 : 1) << where;
+        EXPECT_EQ(o.anon, r.anon) << where;
         EXPECT_EQ(err.str(), r.message.empty() ? "" : cl::error_report(r.message, "p")) << where;
         EXPECT_EQ(out.str(), "") << where;
     }

@@ -1,5 +1,7 @@
 #include "driver.hpp"
 
+#include "failure.hpp"
+
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -50,5 +52,31 @@ TEST(Command, FlagsReachTheirValues) {
         ASSERT_TRUE(o.run) << err.str();
         EXPECT_EQ(o.anon, "x.json");
         r.check(v);
+    }
+}
+
+// The body records the options before it reads the block file: a missing file stops it
+// right after, with the record already replaced.
+TEST(Command, BodyRecordsTheOptionsFirst) {
+    struct row {
+        std::vector<std::string> words;
+        drv::options want;
+    };
+    const row rows[] = {
+        {{"-omit-csv-header", "/no-such-dir/none.json"}, {false, std::nullopt, true}},
+        {{"-write-only", "-solver", "BCLT", "/no-such-dir/none.json"},
+         {true, telvo::outpt::slvr::BCLT, false}},
+    };
+    for (const auto& r : rows) {
+        drv::command_values v;
+        std::ostringstream out, err;
+        const telvo::cmdline::outcome o = telvo::cmdline::parse(drv::make_command(v), r.words, "p", out, err);
+        ASSERT_TRUE(o.run) << err.str();
+        v.user_params = o.anon;
+        EXPECT_THROW(drv::body(v), telvo::sys_error) << r.words[0];
+        const drv::options& got = drv::current_options();
+        EXPECT_EQ(got.write_only, r.want.write_only) << r.words[0];
+        EXPECT_EQ(got.solver, r.want.solver) << r.words[0];
+        EXPECT_EQ(got.omit_csv_header, r.want.omit_csv_header) << r.words[0];
     }
 }

@@ -69,13 +69,24 @@ public:
         return spawn("/usr/bin/env", argv);
     }
 
+    /// As run, but standard output goes to `out_file` (such as /dev/full) and is not captured.
+    run_result run_with_stdout(const std::string& out_file, const std::vector<std::string>& args) const {
+        std::vector<std::string> argv{TELVO_BIN};
+        argv.insert(argv.end(), args.begin(), args.end());
+        return spawn(TELVO_BIN, argv, out_file);
+    }
+
 private:
-    run_result spawn(const std::string& program, const std::vector<std::string>& args) const {
+    run_result spawn(const std::string& program, const std::vector<std::string>& args,
+                     const std::string& out_file = {}) const {
         const std::string out_path = (out_dir_ / "out").string(), err_path = (out_dir_ / "err").string();
         posix_spawn_file_actions_t fa;
         posix_spawn_file_actions_init(&fa);
         posix_spawn_file_actions_addopen(&fa, 0, "/dev/null", O_RDONLY, 0);
-        posix_spawn_file_actions_addopen(&fa, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (out_file.empty())
+            posix_spawn_file_actions_addopen(&fa, 1, out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        else
+            posix_spawn_file_actions_addopen(&fa, 1, out_file.c_str(), O_WRONLY, 0);
         posix_spawn_file_actions_addopen(&fa, 2, err_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         posix_spawn_file_actions_addchdir_np(&fa, dir_.c_str());
         std::vector<char*> argv;
@@ -89,7 +100,7 @@ private:
         int st = 0;
         waitpid(pid, &st, 0);
         r.status = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
-        r.out = slurp(out_path);
+        if (out_file.empty()) r.out = slurp(out_path);
         r.err = slurp(err_path);
         return r;
     }

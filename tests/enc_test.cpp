@@ -128,14 +128,19 @@ TEST_F(Enc, NegativeStepCountFailsWhereTheStepListIsBuilt) {
         {false, false, false, false}, {true, false, false, true},  {true, true, false, false},
         {true, true, true, true},     {false, false, true, false},
     };
-    for (const auto& r : rows) {
-        auto p = r.forced ? mk(2, 3, {instr("X", {}, {C("a")})}, {C("a")}, -100) : mk(2, 3, {}, {}, -100);
-        ASSERT_EQ(p.n, -3);
-        EXPECT_EQ(test::error_text<invalid_argument>([&] { enc::enc_block(r.rm, r.add, p); }),
-                  r.block_fails ? "List.init -3" : test::no_exception)
-            << r.forced << r.rm << r.add;
-        EXPECT_EQ(test::error_text<invalid_argument>([&] { enc::enc_weight(p); }), "List.init -3")
-            << r.forced << r.rm << r.add;
+    // -1 is the step count next to the accepted 0.
+    for (const std::int64_t len : {3, 1}) {
+        const std::string fails = "List.init " + std::to_string(-len);
+        for (const auto& r : rows) {
+            auto p =
+                r.forced ? mk(2, len, {instr("X", {}, {C("a")})}, {C("a")}, -100) : mk(2, len, {}, {}, -100);
+            ASSERT_EQ(p.n, -len);
+            EXPECT_EQ(test::error_text<invalid_argument>([&] { enc::enc_block(r.rm, r.add, p); }),
+                      r.block_fails ? fails : test::no_exception)
+                << len << r.forced << r.rm << r.add;
+            EXPECT_EQ(test::error_text<invalid_argument>([&] { enc::enc_weight(p); }), fails)
+                << len << r.forced << r.rm << r.add;
+        }
     }
 }
 

@@ -189,4 +189,18 @@ TEST_F(Instruction, RecordText) {
     const std::string text = i::show(user);
     EXPECT_EQ(text, "{ id = \"ID_WITH\\\"QUOTE\"; opcode = \"\"; disasm =\n  \"" + std::string(56, 'D') +
                         "\"; effect = <fun>;\n  gas = -1 }");
+
+    // A line that reaches column 78 exactly still fits; one more column breaks it.
+    const std::string head = "{ id = \"PUSH\"; opcode = \"60\"; disasm = \"";
+    const std::string d36(36, 'D');
+    struct row {
+        std::string disasm, want;
+    };
+    const row rows[] = {
+        {"PUSH1 1234", head + "PUSH1 1234\"; effect = <fun>; gas = 3 }"},
+        {"PUSH1 12345", head + "PUSH1 12345\"; effect = <fun>; gas = 3\n  }"},
+        {d36, head + d36 + "\";\n  effect = <fun>; gas = 3 }"},
+    };
+    for (const row& r : rows)
+        EXPECT_EQ(i::show(i::mk("PUSH", "60", nullptr, 3, r.disasm)), r.want) << r.disasm;
 }

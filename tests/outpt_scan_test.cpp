@@ -83,6 +83,9 @@ TEST(OutptScan, TableGivesTheMatchedRowsOutcome) {
         {{lit("a")}, say::one_letter},
         {{lit("abc")}, say::three_letters},
         {{lit("x")}, say::one_letter},
+        // Both complete on "q": the row listed first wins the tie.
+        {{lit("q"), digit_star}, say::digits},
+        {{lit("q")}, say::one_letter},
     };
     struct row {
         const char* text;
@@ -91,7 +94,7 @@ TEST(OutptScan, TableGivesTheMatchedRowsOutcome) {
     };
     const row rows[] = {
         {"abcd", say::three_letters, 3}, {"ab12z", say::digits, 4}, {"abz", say::one_letter, 1},
-        {"xy", say::one_letter, 1},      {"zz", std::nullopt, 0},
+        {"xy", say::one_letter, 1},      {"zz", std::nullopt, 0},   {"q", say::digits, 1},
     };
     for (const row& r : rows) {
         scan_buffer buf(r.text);
