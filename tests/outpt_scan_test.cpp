@@ -84,7 +84,7 @@ TEST(OutptScan, TableGivesTheMatchedRowsOutcome) {
         {{lit("abc")}, say::three_letters},
         {{lit("x")}, say::one_letter},
         // Both complete on "q": the row listed first wins the tie.
-        {{lit("q"), digit_star}, say::digits},
+        {{lit("q"), ws_star}, say::digits},
         {{lit("q")}, say::one_letter},
     };
     struct row {
