@@ -8,6 +8,25 @@
 
 namespace cl = telvo::cmdline;
 
+namespace {
+
+// Parses the words and checks the outcome: accepted when the message is empty,
+// else that error report and status 1; nothing on standard output either way.
+cl::outcome parse_checked(const cl::command& cmd, const std::vector<std::string>& words,
+                          const std::string& message) {
+    std::string where;
+    for (const auto& w : words) where += "[" + w + "] ";
+    std::ostringstream out, err;
+    cl::outcome o = cl::parse(cmd, words, "p", out, err);
+    EXPECT_EQ(o.run, message.empty()) << where;
+    EXPECT_EQ(o.exit_status, message.empty() ? 0 : 1) << where;
+    EXPECT_EQ(err.str(), message.empty() ? "" : cl::error_report(message, "p")) << where;
+    EXPECT_EQ(out.str(), "") << where;
+    return o;
+}
+
+}  // namespace
+
 TEST(Cmdline, ProgramName) {
     EXPECT_EQ(cl::program_name("/usr/local/bin/telvo-backend"), "telvo-backend");
     EXPECT_EQ(cl::program_name("./x"), "x");
@@ -83,15 +102,7 @@ TEST(Cmdline, FlagGivenTwice) {
         {{"-name", "-name", "f"}, ""},
         {{"-name", "-num", "-num", "2", "f"}, ""},
     };
-    for (const auto& r : rows) {
-        std::string where;
-        for (const auto& w : r.words) where += "[" + w + "] ";
-        std::ostringstream out, err;
-        const cl::outcome o = cl::parse(cmd, r.words, "p", out, err);
-        EXPECT_EQ(o.run, r.message.empty()) << where;
-        EXPECT_EQ(err.str(), r.message.empty() ? "" : cl::error_report(r.message, "p")) << where;
-        EXPECT_EQ(out.str(), "") << where;
-    }
+    for (const auto& r : rows) parse_checked(cmd, r.words, r.message);
 }
 
 // "-anon" takes the next word whatever it is, and must have one.
@@ -110,15 +121,5 @@ TEST(Cmdline, AnonTakesTheNextWord) {
         {{"-name", "-anon", "-anon", "-"}, "-", ""},
         {{"-anon", "f", "g"}, "", "too many anonymous arguments"},
     };
-    for (const auto& r : rows) {
-        std::string where;
-        for (const auto& w : r.words) where += "[" + w + "] ";
-        std::ostringstream out, err;
-        const cl::outcome o = cl::parse(cmd, r.words, "p", out, err);
-        EXPECT_EQ(o.run, r.message.empty()) << where;
-        EXPECT_EQ(o.exit_status, r.message.empty() ? 0 : 1) << where;
-        EXPECT_EQ(o.anon, r.anon) << where;
-        EXPECT_EQ(err.str(), r.message.empty() ? "" : cl::error_report(r.message, "p")) << where;
-        EXPECT_EQ(out.str(), "") << where;
-    }
+    for (const auto& r : rows) EXPECT_EQ(parse_checked(cmd, r.words, r.message).anon, r.anon);
 }
