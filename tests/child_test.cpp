@@ -20,8 +20,6 @@ namespace drv = telvo::main;
 
 namespace {
 
-const std::string standins = std::string(TELVO_TESTS_DIR) + "/standins/";
-
 std::size_t open_fds() {
     std::size_t n = 0;
     for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) ++n;
@@ -93,16 +91,14 @@ TEST(ExecSlvr, ExitStatus) {
 }
 
 // The timer counts the children reaped since its making, by their CPU time and not
-// by how long they took; the stand-in works until its own clock shows `ticks`.
+// by how long they took.
 TEST(ExecSlvr, ChildCpuTimerCountsTheWorkOfChildrenReapedSinceItsMaking) {
-    const long ticks = ::sysconf(_SC_CLK_TCK) * 3 / 10;
-    const double work = static_cast<double>(ticks) / static_cast<double>(::sysconf(_SC_CLK_TCK));
     const drv::children_cpu_timer all;
-    drv::exec_slvr(false, "sh " + standins + "busy.sh " + std::to_string(ticks), "");
+    drv::exec_slvr(false, telvo::test::busy_solver, "");
     const drv::children_cpu_timer since;
     drv::exec_slvr(false, "sleep 0.3", "");
-    EXPECT_LT(since.seconds(), work / 2);
-    EXPECT_GE(all.seconds(), work);
+    EXPECT_LT(since.seconds(), telvo::test::busy_seconds / 2);
+    EXPECT_GE(all.seconds(), telvo::test::busy_seconds);
 }
 
 // A failed exchange ends the shell at once, even one that ignores the milder signals,

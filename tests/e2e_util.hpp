@@ -34,6 +34,20 @@ inline std::string slurp(const fs::path& p) {
     return s.str();
 }
 
+inline const std::string standins = std::string(TELVO_TESTS_DIR) + "/standins/";
+
+// A stand-in started through "sh", with its arguments.
+inline std::string standin(const std::string& script, const std::string& args) {
+    return "sh " + standins + script + " " + args;
+}
+
+// A solver that works until its own CPU clock shows busy_ticks (0.3 s), whatever the
+// machine's speed, then answers "unknown".
+inline const long busy_ticks = ::sysconf(_SC_CLK_TCK) * 3 / 10;
+inline const double busy_seconds =
+    static_cast<double>(busy_ticks) / static_cast<double>(::sysconf(_SC_CLK_TCK));
+inline const std::string busy_solver = standin("busy.sh", std::to_string(busy_ticks));
+
 // A scratch directory holding copies of the named block files; the program runs inside it.
 class scratch {
 public:

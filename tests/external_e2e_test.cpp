@@ -21,12 +21,6 @@ namespace {
 
 const std::string header = slurp(std::string(TELVO_TESTS_DIR) + "/golden/csv_header.txt");
 
-const std::string standins = std::string(TELVO_TESTS_DIR) + "/standins/";
-
-// A stand-in started through "sh", with its arguments.
-std::string standin(const std::string& script, const std::string& args) {
-    return "sh " + standins + script + " " + args;
-}
 const std::string z3_model = standins + "add_z3.model";
 const std::string oms_model = standins + "add_oms.model";
 
@@ -71,12 +65,6 @@ std::vector<std::string> args(const std::string& solver, const std::string& path
     a.push_back(block);
     return a;
 }
-
-// The busy stand-in works until its own CPU clock shows this many ticks (0.3 s),
-// whatever the machine's speed.
-const long work_ticks = ::sysconf(_SC_CLK_TCK) * 3 / 10;
-const double work_seconds = static_cast<double>(work_ticks) / static_cast<double>(::sysconf(_SC_CLK_TCK));
-const std::string busy_solver = standin("busy.sh", std::to_string(work_ticks));
 
 double time_column(const std::string& out) { return std::stod(split(out, ',').at(6)); }
 
@@ -142,7 +130,7 @@ TEST(ExternalE2e, TimeColumnCountsTheSolversWork) {
     const run_result got = s.run(args("BCLT", busy_solver, "add.json", {"-omit-csv-header"}));
     ASSERT_EQ(got.status, 0) << got.err;
     EXPECT_EQ(mask_time(got.out), "add.json,,false,true,12,0,T,,\n");
-    EXPECT_GE(time_column(got.out), work_seconds) << got.out;
+    EXPECT_GE(time_column(got.out), busy_seconds) << got.out;
 }
 
 // A wrapper that ran and reaped a child of its own and then exec'd the program: the
@@ -158,7 +146,7 @@ TEST(ExternalE2e, TimeColumnLeavesOutAWrappersChildren) {
         "");
     ASSERT_EQ(slurp(s.dir() / "busy.out"), "unknown");  // the wrapper's child did its work
     EXPECT_EQ(mask_time(out), "add.json,,false,true,12,0,T,,\n");
-    EXPECT_LT(time_column(out), work_seconds / 2) << out;
+    EXPECT_LT(time_column(out), busy_seconds / 2) << out;
 }
 
 TEST(ExternalE2e, HeaderAndSolverOutputFlags) {
