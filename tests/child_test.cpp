@@ -90,15 +90,17 @@ TEST(ExecSlvr, ExitStatus) {
               "(Exit_non_zero 1)");
 }
 
-// The timer counts the children reaped since its making, by their CPU time and not
-// by how long they took.
+// The timer counts the children reaped since its making, by their CPU time, user and
+// system alike, and not by how long they took.
 TEST(ExecSlvr, ChildCpuTimerCountsTheWorkOfChildrenReapedSinceItsMaking) {
-    const drv::children_cpu_timer all;
-    drv::exec_slvr(false, telvo::test::busy_solver, "");
-    const drv::children_cpu_timer since;
-    drv::exec_slvr(false, "sleep 0.3", "");
-    EXPECT_LT(since.seconds(), telvo::test::busy_seconds / 2);
-    EXPECT_GE(all.seconds(), telvo::test::busy_seconds);
+    for (const std::string& busy : telvo::test::busy_solvers) {
+        const drv::children_cpu_timer all;
+        drv::exec_slvr(false, busy, "");
+        const drv::children_cpu_timer since;
+        drv::exec_slvr(false, "sleep 0.3", "");
+        EXPECT_LT(since.seconds(), telvo::test::busy_seconds / 2) << busy;
+        EXPECT_GE(all.seconds(), telvo::test::busy_seconds) << busy;
+    }
 }
 
 // A failed exchange ends the shell at once, even one that ignores the milder signals,

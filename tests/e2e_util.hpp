@@ -41,12 +41,15 @@ inline std::string standin(const std::string& script, const std::string& args) {
     return "sh " + standins + script + " " + args;
 }
 
-// A solver that works until its own CPU clock shows busy_ticks (0.3 s), whatever the
-// machine's speed, then answers "unknown".
+// Solvers that work until their own CPU clock shows busy_ticks (0.3 s), whatever the
+// machine's speed, then answer "unknown": one counts in user time, the other reads
+// from /dev/zero and is clocked by its system time alone.
 inline const long busy_ticks = ::sysconf(_SC_CLK_TCK) * 3 / 10;
 inline const double busy_seconds =
     static_cast<double>(busy_ticks) / static_cast<double>(::sysconf(_SC_CLK_TCK));
-inline const std::string busy_solver = standin("busy.sh", std::to_string(busy_ticks));
+inline const std::string busy_solver = standin("busy.sh", "user " + std::to_string(busy_ticks));
+inline const std::string kernel_busy_solver = standin("busy.sh", "sys " + std::to_string(busy_ticks));
+inline const std::string busy_solvers[] = {busy_solver, kernel_busy_solver};
 
 // A scratch directory holding copies of the named block files; the program runs inside it.
 class scratch {

@@ -125,28 +125,33 @@ TEST(ExternalE2e, RunsWhenStartedWithSigchldIgnored) {
 }
 
 TEST(ExternalE2e, TimeColumnCountsTheSolversWork) {
-    // The time is taken once the solver has ended, so the row shows all of its work.
-    scratch s({"add.json"});
-    const run_result got = s.run(args("BCLT", busy_solver, "add.json", {"-omit-csv-header"}));
-    ASSERT_EQ(got.status, 0) << got.err;
-    EXPECT_EQ(mask_time(got.out), "add.json,,false,true,12,0,T,,\n");
-    EXPECT_GE(time_column(got.out), busy_seconds) << got.out;
+    // The time is taken once the solver has ended, so the row shows all of its work,
+    // in user and in system time.
+    for (const std::string& busy : busy_solvers) {
+        scratch s({"add.json"});
+        const run_result got = s.run(args("BCLT", busy, "add.json", {"-omit-csv-header"}));
+        ASSERT_EQ(got.status, 0) << got.err;
+        EXPECT_EQ(mask_time(got.out), "add.json,,false,true,12,0,T,,\n") << busy;
+        EXPECT_GE(time_column(got.out), busy_seconds) << busy << ": " << got.out;
+    }
 }
 
 // A wrapper that ran and reaped a child of its own and then exec'd the program: the
-// row shows the idle solver's time, not the wrapper's child's work.
+// row shows the idle solver's time, not the wrapper's child's work, user or system.
 TEST(ExternalE2e, TimeColumnLeavesOutAWrappersChildren) {
-    scratch s({"add.json"});
-    const std::string wrapper = "(" + busy_solver + " </dev/null >busy.out); exec \"$@\"";
-    const std::string out = telvo::main::exec_slvr(
-        false,
-        "cd " + sh_quoted(s.dir().string()) + " && bash -c " + sh_quoted(wrapper) + " wrapper " +
-            sh_quoted(TELVO_BIN) + " -solver BCLT -path " + sh_quoted("cat >/dev/null; printf unknown #") +
-            " -omit-csv-header add.json",
-        "");
-    ASSERT_EQ(slurp(s.dir() / "busy.out"), "unknown");  // the wrapper's child did its work
-    EXPECT_EQ(mask_time(out), "add.json,,false,true,12,0,T,,\n");
-    EXPECT_LT(time_column(out), busy_seconds / 2) << out;
+    for (const std::string& busy : busy_solvers) {
+        scratch s({"add.json"});
+        const std::string wrapper = "(" + busy + " </dev/null >busy.out); exec \"$@\"";
+        const std::string out = telvo::main::exec_slvr(
+            false,
+            "cd " + sh_quoted(s.dir().string()) + " && bash -c " + sh_quoted(wrapper) + " wrapper " +
+                sh_quoted(TELVO_BIN) + " -solver BCLT -path " +
+                sh_quoted("cat >/dev/null; printf unknown #") + " -omit-csv-header add.json",
+            "");
+        ASSERT_EQ(slurp(s.dir() / "busy.out"), "unknown") << busy;  // the wrapper's child did its work
+        EXPECT_EQ(mask_time(out), "add.json,,false,true,12,0,T,,\n") << busy;
+        EXPECT_LT(time_column(out), busy_seconds / 2) << busy << ": " << out;
+    }
 }
 
 TEST(ExternalE2e, HeaderAndSolverOutputFlags) {

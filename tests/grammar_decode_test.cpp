@@ -83,6 +83,8 @@ TEST_F(GrammarDecode, AnswersOfEverySolverDecodeAgainstTheBlock) {
     const row rows[] = {
         {"saves 8", program({{"7", "0"}, {"1", "0"}, {"2", "0"}, {"2", "0"}}),
          "b.json,12,true,false,20,8,0.,\"EXP POP NOP NOP\",\"0a50\""},
+        {"saves exactly 1", program({{"7", "0"}, {"0", "1"}, {"5", "0"}, {"3", "0"}}),
+         "b.json,19,true,false,20,1,0.,\"EXP PUSH1 1 DUP1 SWAP1\",\"0a60018090\""},
         {"costlier than the source", program({{"0", "256"}, {"7", "9"}, {"7", "0"}, {"1", "0"}}),
          "b.json,25,true,false,20,0,0.,\"PUSH2 256 EXP EXP POP\",\"6101000a0a50\""},
         {"as costly as the source", program({{"7", "0"}, {"2", "0"}, {"7", "0"}, {"2", "0"}}),

@@ -325,6 +325,17 @@ TEST(Json, BigNumbersEndWhereTheLexerEndsThem) {
                              d + "x'; expected ']'"},
         {"[1 1e400]", head + "column 8: syntax error while parsing array - unexpected number literal; "
                              "expected ']'"},
+        // No leading zero starts a number, so none starts a big one either.
+        {"[01e400]", head + "column 7: syntax error while parsing array - unexpected number literal; "
+                            "expected ']'"},
+        {"[0" + std::string(400, '1') + "]",
+         head + "column 402: syntax error while parsing array - unexpected number literal; expected ']'"},
+        // Comments are no JSON; a quote inside one would hide the numbers after it.
+        {"[1 /* c */]", head + "column 4: syntax error while parsing array - invalid literal; last read: "
+                               "'1 /'; expected ']'"},
+        {"// c\n[1]", head + "column 1: syntax error while parsing value - invalid literal; last read: '/'"},
+        // An escaped quote does not end the string: its digits are no number.
+        {R"(["\"1e400", 1e400])", R"(["\"1e400",inf])"},
         // Values keep their places, whatever stands before a big one.
         {"[-1, 1e400, 7, -" + d + ", 8, " + d + ".5e-2, -0]", "[-1,inf,7,-" + d + ",8,inf,0]"},
         {"[1e400, 7, 1e400, 8]", "[inf,7,inf,8]"},
