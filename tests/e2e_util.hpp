@@ -47,9 +47,8 @@ inline std::string standin(const std::string& script, const std::string& args) {
 inline const long busy_ticks = ::sysconf(_SC_CLK_TCK) * 3 / 10;
 inline const double busy_seconds =
     static_cast<double>(busy_ticks) / static_cast<double>(::sysconf(_SC_CLK_TCK));
-inline const std::string busy_solver = standin("busy.sh", "user " + std::to_string(busy_ticks));
-inline const std::string kernel_busy_solver = standin("busy.sh", "sys " + std::to_string(busy_ticks));
-inline const std::string busy_solvers[] = {busy_solver, kernel_busy_solver};
+inline const std::string busy_solvers[] = {standin("busy.sh", "user " + std::to_string(busy_ticks)),
+                                           standin("busy.sh", "sys " + std::to_string(busy_ticks))};
 
 // A scratch directory holding copies of the named block files; the program runs inside it.
 class scratch {
